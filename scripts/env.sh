@@ -15,10 +15,13 @@ build_project() {
 # Xvfb for windows and one wineserver kept alive for the run, so each program starts fast.
 start_display() {
   local n=${DISPLAY#:}
-  if [ ! -e "/tmp/.X11-unix/X$n" ]; then
+  if ! python3 -c "import socket,sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])" "/tmp/.X11-unix/X$n" 2>/dev/null; then
     Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do
+      python3 -c "import socket,sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])" "/tmp/.X11-unix/X$n" 2>/dev/null && break
+      sleep 0.1
+    done
   fi
   wineserver -p >/dev/null 2>&1 || true
   # Start Wine's background services now, detached from any output pipe that CTest would wait on.
