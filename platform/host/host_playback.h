@@ -1,0 +1,63 @@
+// Playback in the stand-in player: no audio, a position driven by the host's clock, and the play-callback
+// events the components listen to, delivered on the main thread to those whose flags ask for them.
+#pragma once
+#include "host.h"
+
+namespace host {
+
+class playback_engine {
+public:
+    explicit playback_engine(player_host& h) : m_host(h) {}
+
+    // Plays this track: on_playback_starting(cmd, paused), then (when another was playing)
+    // on_playback_stop(starting_another), then on_playback_new_track.
+    void play(const metadb_handle_ptr& track, playback_control::t_track_command cmd = playback_control::track_command_play,
+              bool paused = false);
+    // Picks the track through the track source (default: the host's track list).
+    void start(playback_control::t_track_command cmd, bool paused);
+    void stop(playback_control::t_stop_reason reason = playback_control::stop_reason_user);
+    void pause(bool state);
+    void seek(double seconds);
+    // A stream's title changed: "Artist - Title" sets both, other text sets the title. The playing
+    // track's listeners get on_playback_dynamic_info_track; formatting of the playing track shows it.
+    void set_stream_title(const string8& text);
+    void set_dynamic_track_info(const file_info& info);
+
+    bool get_now_playing(metadb_handle_ptr& out);
+    bool is_playing();
+    bool is_paused();
+    double position();
+    double length();
+    bool format_title(titleformat_hook* hook, string8& out, const titleformat_object_ptr& script,
+                      titleformat_text_filter* filter);
+
+    // The clock moved by ms: the position follows while playing; the end of the track stops playback.
+    void on_clock(double ms);
+
+    // Chooses the track for start(cmd) given the current one; empty function = the host's track list.
+    // A playlist manager sets it. Return false when there is nothing to play.
+    std::function<bool(playback_control::t_track_command cmd, const metadb_handle_ptr& current, metadb_handle_ptr& out)>
+        track_source;
+    // At the end of a track: the next one to play (empty function or false: playback stops).
+    std::function<bool(const metadb_handle_ptr& finished, metadb_handle_ptr& next)> next_at_end;
+
+    // Calls fn for every play_callback_static whose flags include flag (main thread; errors to console).
+    void dispatch(unsigned flag, const std::function<void(play_callback_static&)>& fn);
+
+private:
+    bool default_source(playback_control::t_track_command cmd, const metadb_handle_ptr& current, metadb_handle_ptr& out);
+    void begin_track(const metadb_handle_ptr& track, bool paused);
+
+    player_host& m_host;
+    std::recursive_mutex m_lock;
+    metadb_handle_ptr m_track;
+    bool m_playing = false;
+    bool m_paused = false;
+    double m_position = 0;
+    double m_length = 0;
+    bool m_has_dynamic = false;
+    file_info m_dynamic;
+    double m_last_time_event = 0;
+};
+
+}  // namespace host
