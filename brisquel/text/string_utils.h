@@ -20,6 +20,8 @@
 // included) were looked at. No digits give 0; overflow wraps; "+" is not accepted.
 int TextToInt(const wchar_t* text, size_t max_chars = (size_t)-1);
 int TextToIntA(const char* text, size_t max_chars = (size_t)-1);
+// The same; overflow is set when the value did not fit in 32 bits (and wrapped).
+int TextToInt(const wchar_t* text, size_t max_chars, bool& overflow);
 
 // (x * 10^n + 0.5) truncated toward zero to a 32-bit int (saturating), divided by 10^n; n may be negative.
 double RoundTo(double x, int n);
@@ -212,7 +214,8 @@ private:
 class string_utf8_from_utf16 : public string_convert_base<char> {
 public:
     explicit string_utf8_from_utf16(const wchar_t* src, size_t count = (size_t)-1);
-    explicit string_utf8_from_utf16(const std::wstring& src) : string_utf8_from_utf16(src.c_str(), src.size()) {}
+    // Through the string's own terminator, so that a lone high surrogate at its end is kept.
+    explicit string_utf8_from_utf16(const std::wstring& src) : string_utf8_from_utf16(src.c_str()) {}
 };
 
 // UTF-8 (at most count bytes) to UTF-16, stopping at the first invalid sequence.

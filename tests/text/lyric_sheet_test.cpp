@@ -1,0 +1,519 @@
+// Lyric sheet: line splitting, timestamps, header lines, parsing, text form and current-line lookup.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "search/lyric_sheet.h"
+#include "text/string_utils.h"
+
+namespace {
+
+std::string narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += (c >= 0x20 && c < 0x7F) ? (char)c : (c == L'\r' ? '~' : (c == L'\n' ? '|' : '?'));
+    return s;
+}
+
+std::vector<std::wstring> read_lines(const wchar_t* text) {
+    std::vector<std::wstring> out;
+    const wchar_t* cursor = text;
+    while (*cursor) out.emplace_back(ReadLine(cursor));
+    EXPECT_EQ(*cursor, 0);
+    return out;
+}
+
+TEST(ReadLine, TerminatorsPairOnlyWhenDifferent) {
+    typedef std::vector<std::wstring> V;
+    EXPECT_EQ(read_lines(L"a\r\nb"), (V{L"a\r\n", L"b"}));
+    EXPECT_EQ(read_lines(L"a\n\rb\n"), (V{L"a\n\r", L"b\n"}));
+    EXPECT_EQ(read_lines(L"a\r\rb"), (V{L"a\r", L"\r", L"b"}));
+    EXPECT_EQ(read_lines(L"a\n\nb"), (V{L"a\n", L"\n", L"b"}));
+    EXPECT_EQ(read_lines(L"a\r\n\r\n"), (V{L"a\r\n", L"\r\n"}));
+    EXPECT_EQ(read_lines(L""), V{});
+    const wchar_t* end = L"";
+    EXPECT_TRUE(ReadLine(end).empty());
+}
+
+struct StampCase {
+    const wchar_t* text;
+    size_t consumed;  // 0: no timestamp
+    double seconds;
+};
+
+TEST(ParseStamp, Grammar) {
+    const StampCase cases[] = {
+        {L"[01:02.50]", 10, 62.5}, {L"[01:02:50]", 10, 62.5}, {L"[01:02.5]", 9, 62.5}, {L"[1:2]", 5, 62},
+        {L"[1.5]", 5, 1.5},        {L"[12]", 4, 12},          {L"[]", 2, 0},           {L"[:]", 3, 0},
+        {L"[00:60.00]", 0, 0},     {L"[75:00]", 0, 0},        {L"[1:2.3.4]", 0, 0},    {L"[1:2:3:4]", 0, 0},
+        {L"[0:1x]", 0, 0},         {L"[010:00]", 8, 480},     {L"[01:02.50", 0, 0},    {L"01:02]", 0, 0},
+        {L"[00:00.999]", 11, 0.999}, {L"[59:59.99]x", 10, 3599.99}, {L"[00:05.05]", 10, 5.05},
+        {L"[4294967301]", 0, 0},  // overflowing group: not read as a wrapped small number
+    };
+    for (const StampCase& c : cases) {
+        lyric_sheet sheet;
+        double t = -1;
+        EXPECT_EQ(sheet.ParseStamp(c.text, t), c.consumed) << narrow(c.text);
+        if (c.consumed) {
+            EXPECT_DOUBLE_EQ(t, c.seconds) << narrow(c.text);
+        }
+    }
+}
+
+TEST(ParseStamp, ThirdSeparatorSwitchesToTheHoursLayout) {
+    lyric_sheet sheet;
+    double t;
+    EXPECT_EQ(sheet.ParseStamp(L"[1:02:03.40]", t), 0u);
+    EXPECT_EQ(sheet.ParseStamp(L"[1:02:03.40]", t), 12u);
+    EXPECT_DOUBLE_EQ(t, 3723.4);
+    EXPECT_EQ(sheet.ParseStamp(L"[1:2:3:4]", t), 9u);
+    EXPECT_DOUBLE_EQ(t, 3723.4);
+    EXPECT_EQ(sheet.ParseStamp(L"[00:75.00]", t), 10u);  // no group limit in this layout
+    EXPECT_DOUBLE_EQ(t, 75);
+    EXPECT_EQ(sheet.ParseStamp(L"[01:02.50]", t), 10u);
+    EXPECT_DOUBLE_EQ(t, 62.5);
+    EXPECT_EQ(sheet.ParseStamp(L"[1:2:3:4:5]", t), 0u);
+    sheet.Clear();
+    EXPECT_EQ(sheet.ParseStamp(L"[00:75.00]", t), 0u);
+}
+
+struct TagCase {
+    const wchar_t* line;
+    int kind;
+    const wchar_t* value;
+};
+
+TEST(ClassifyTagLine, KeysBlanksAndValues) {
+    const TagCase cases[] = {
+        {L"[ti:Song]", lyric_sheet::tag_ti, L"Song"},      {L"[AR:Someone]", lyric_sheet::tag_ar, L"Someone"},
+        {L"[ ar : Artist ]", lyric_sheet::tag_ar, L"Artist "}, {L"[\tal:\tAlbum]", lyric_sheet::tag_al, L"Album"},
+        {L"[by:me]", lyric_sheet::tag_by, L"me"},          {L"[lg:en]", lyric_sheet::tag_lg, L"en"},
+        {L"[offset:500]", lyric_sheet::tag_offset, L"500"}, {L"[OffSet: -20 ]", lyric_sheet::tag_offset, L"-20 "},
+        {L"[ar:]", 0, nullptr},                           {L"[ar: ]", 0, nullptr},
+        {L"[re:tool]", 0, nullptr},                        {L"[title:x]", 0, nullptr},
+        {L"ti:x]", 0, nullptr},                            {L"[ti:x", 0, nullptr},
+        {L"[ti x]", 0, nullptr},                           {L"[ti:x] y", 0, nullptr},
+        {L"[00:01.00]", 0, nullptr},                       {L"[", 0, nullptr},
+        {L"", 0, nullptr},
+    };
+    for (const TagCase& c : cases) {
+        std::wstring value = L"unset";
+        EXPECT_EQ(lyric_sheet::ClassifyTagLine(c.line, &value), c.kind) << narrow(c.line);
+        EXPECT_EQ(value, c.value ? c.value : L"unset") << narrow(c.line);
+    }
+    EXPECT_EQ(lyric_sheet::ClassifyTagLine(L"[ti:x]"), lyric_sheet::tag_ti);
+}
+
+std::wstring timed_lines(int n, double start = 1) {
+    std::wstring text;
+    for (int i = 0; i < n; ++i) text += lyric_sheet::FormatStamp(start + i) + L"line " + std::to_wstring(i) + L"\n";
+    return text;
+}
+
+TEST(Parse, RepeatedStampsMakeOneLineEach) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[00:10.00][00:50.00] Chorus"));
+    ASSERT_TRUE(sheet.synced);
+    ASSERT_EQ(sheet.lines.size(), 2u);
+    EXPECT_EQ(sheet.lines[0].time, 10);
+    EXPECT_EQ(sheet.lines[1].time, 50);
+    EXPECT_EQ(sheet.lines[0].text, L"Chorus");
+    EXPECT_EQ(sheet.lines[1].text, L"Chorus");
+    EXPECT_EQ(sheet.ToText(true), L"\r\n[00:10.00][00:50.00]Chorus\r\n");
+}
+
+TEST(Parse, StampWithoutWords) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]a\n[00:02.00]   \n[00:03.00]b"));
+    ASSERT_EQ(sheet.lines.size(), 3u);
+    EXPECT_EQ(sheet.lines[1].text, L" ");
+    EXPECT_EQ(sheet.ToText(false), L"a\r\n\r\nb");
+}
+
+struct SyncCase {
+    int timed, plain, headers;
+    bool synced;
+};
+
+TEST(Parse, SyncedRule) {
+    const SyncCase cases[] = {
+        {3, 1, 0, true}, {2, 1, 0, false}, {8, 40, 0, true}, {7, 4, 0, false}, {1, 0, 5, true},
+        {0, 0, 3, false}, {0, 2, 0, false}, {2, 1, 10, false},
+    };
+    for (const SyncCase& c : cases) {
+        std::wstring text;
+        for (int i = 0; i < c.headers; ++i) text += L"[ti:x]\n\n[offset:5]\n";
+        text += timed_lines(c.timed);
+        for (int i = 0; i < c.plain; ++i) text += L"plain words\n";
+        lyric_sheet sheet;
+        ASSERT_TRUE(sheet.Parse(text));
+        EXPECT_EQ(sheet.synced, c.synced) << c.timed << " timed, " << c.plain << " plain";
+        if (sheet.synced) {
+            EXPECT_EQ(sheet.lines.size(), (size_t)c.timed);
+        }
+    }
+}
+
+TEST(Parse, HeaderOnlyTextKeepsRawLines) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[ti:x]\r\n\r\n [ar:y]  \n[offset:100]"));
+    EXPECT_FALSE(sheet.synced);
+    ASSERT_EQ(sheet.lines.size(), 4u);
+    EXPECT_EQ(sheet.lines[0].text, L"[ti:x]");
+    EXPECT_EQ(sheet.lines[1].text, L"");
+    EXPECT_EQ(sheet.lines[2].text, L" [ar:y]  ");
+    EXPECT_EQ(sheet.lines[3].text, L"[offset:100]");
+    EXPECT_EQ(sheet.tag_lines, (std::vector<std::wstring>{L"[ti:x]", L"[ar:y]"}));
+    EXPECT_NEAR(sheet.offset, 0.1000001, 1e-12);
+
+    ASSERT_TRUE(sheet.Parse(L"\n\n"));
+    EXPECT_FALSE(sheet.synced);
+    ASSERT_EQ(sheet.lines.size(), 2u);
+    EXPECT_EQ(sheet.lines[0].text, L"");
+    EXPECT_EQ(sheet.lines[1].text, L"");
+    EXPECT_EQ(sheet.ToText(true), L"\n\n");
+
+    ASSERT_TRUE(sheet.Parse(L"one\r\rtwo"));
+    ASSERT_EQ(sheet.lines.size(), 3u);
+    EXPECT_EQ(sheet.lines[1].text, L"");
+    EXPECT_EQ(sheet.lines[2].text, L"two");
+}
+
+TEST(Parse, HeaderLineForms) {
+    const wchar_t* headers[] = {L"[AR:Loud]", L"[  ar  :  Spaced  ]", L"[ar:x]\t "};
+    for (const wchar_t* h : headers) {
+        lyric_sheet sheet;
+        ASSERT_TRUE(sheet.Parse(timed_lines(3) + h + L"\n"));
+        ASSERT_EQ(sheet.tag_lines.size(), 1u) << narrow(h);
+        std::wstring trimmed = h;
+        Trim(trimmed);
+        EXPECT_EQ(sheet.tag_lines[0], trimmed);
+        EXPECT_TRUE(sheet.synced);
+    }
+    // No header line: each counts as a plain line (3 timed > 2 x 1, but not > 2 x 2).
+    const wchar_t* plain[] = {L"[ar:]", L"[re:x]", L"[title:x]"};
+    for (const wchar_t* p : plain) {
+        lyric_sheet sheet;
+        ASSERT_TRUE(sheet.Parse(timed_lines(3) + p + L"\n"));
+        EXPECT_TRUE(sheet.tag_lines.empty()) << narrow(p);
+        EXPECT_TRUE(sheet.synced) << narrow(p);
+        ASSERT_TRUE(sheet.Parse(timed_lines(3) + p + L"\n" + p + L"\n"));
+        EXPECT_FALSE(sheet.synced) << narrow(p);
+    }
+}
+
+struct OffsetCase {
+    const wchar_t* line;
+    double offset;
+    const wchar_t* written;  // the offset line ToText writes back ("" for none)
+};
+
+TEST(Parse, OffsetLinesAndTheirTextForm) {
+    const OffsetCase cases[] = {
+        {L"[offset:500]", 0.5000001, L"[offset:500]"},
+        {L"[offset:+500]", 0.0000001, L""},
+        {L"[offset:-500]", -0.4999999, L"[offset:-500]"},  // truncating wrote -499
+        {L"[offset:10]", 0.0100001, L"[offset:10]"},
+        {L"[offset:5]", 0.0050001, L""},
+        {L"[offset:-1234]", -1.2339999, L"[offset:-1234]"},
+        {L"[offset:0x10]", 0.0160001, L"[offset:16]"},
+    };
+    for (const OffsetCase& c : cases) {
+        lyric_sheet sheet;
+        ASSERT_TRUE(sheet.Parse(std::wstring(L"[offset:1]\n") + c.line + L"\n[00:01.00]a"));
+        EXPECT_NEAR(sheet.offset, c.offset, 1e-12) << narrow(c.line);
+        std::wstring expected = c.written;
+        if (!expected.empty()) expected += L"\r\n";
+        EXPECT_EQ(sheet.ToText(true), expected + L"\r\n[00:01.00]a\r\n") << narrow(c.line);
+    }
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]a"));
+    sheet.offset = 0.005;
+    EXPECT_EQ(sheet.ToText(true), L"\r\n[00:01.00]a\r\n");
+    sheet.offset = 0.01;
+    EXPECT_EQ(sheet.ToText(true), L"\r\n[00:01.00]a\r\n");
+    sheet.offset = -0.01;
+    EXPECT_EQ(sheet.ToText(true), L"\r\n[00:01.00]a\r\n");
+    sheet.offset = 0.011;
+    EXPECT_EQ(sheet.ToText(true), L"[offset:11]\r\n\r\n[00:01.00]a\r\n");
+}
+
+// Each offset change is written out and parsed back; it must not lose a millisecond per round.
+TEST(Parse, OffsetSurvivesRepeatedNudges) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[offset:-500]\n[00:35.05]x\n[00:40.00]y"));
+    int expected_ms = -500;
+    const int nudges[] = {-100, -100, 50, 500, 500, 500, -2000, 100, 100, -10};
+    for (int nudge : nudges) {
+        sheet.offset += nudge / 1000.0;
+        expected_ms += nudge;
+        std::wstring text = sheet.ToText(true);
+        ASSERT_TRUE(sheet.Parse(text));
+        EXPECT_NEAR(sheet.offset, (expected_ms + 0.0001) * 0.001, 1e-9) << expected_ms;
+        ASSERT_EQ(sheet.lines.size(), 2u);
+        const std::wstring& again = sheet.ToText(true);
+        EXPECT_NE(again.find(L"[offset:" + std::to_wstring(expected_ms) + L"]\r\n"), std::wstring::npos)
+            << narrow(again);
+        EXPECT_NE(again.find(L"[00:35.05]x"), std::wstring::npos) << narrow(again);
+    }
+}
+
+TEST(Parse, EmptyTextKeepsTheSheet) {
+    lyric_sheet sheet;
+    EXPECT_EQ(sheet.ToText(true), L"");
+    EXPECT_EQ(sheet.ToText(false), L"");
+    EXPECT_TRUE(sheet.LineAt(3) == sheet.lines.end());
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]a"));
+    EXPECT_FALSE(sheet.Parse(L""));
+    EXPECT_FALSE(sheet.Parse((const wchar_t*)nullptr));
+    EXPECT_TRUE(sheet.synced);
+    EXPECT_EQ(sheet.raw_text, L"[00:01.00]a");
+    ASSERT_EQ(sheet.lines.size(), 1u);
+}
+
+TEST(Parse, ReparsingItsOwnText) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[ti:T]\n[00:02.00]b\n[00:01.00]a"));
+    ASSERT_TRUE(sheet.Parse(sheet.ToText(true).c_str()));
+    ASSERT_EQ(sheet.lines.size(), 2u);
+    EXPECT_EQ(sheet.lines[0].text, L"a");
+    EXPECT_EQ(sheet.tag_lines.size(), 1u);
+    ASSERT_TRUE(sheet.Parse(sheet.raw_text.c_str()));
+    EXPECT_EQ(sheet.lines.size(), 2u);
+}
+
+TEST(ToText, NotSyncedGivesTheTextAsGiven) {
+    lyric_sheet sheet;
+    const wchar_t* text = L"  plain\r\nwords [00:01.00]\n";
+    ASSERT_TRUE(sheet.Parse(text));
+    EXPECT_FALSE(sheet.synced);
+    EXPECT_EQ(sheet.ToText(true), text);
+    EXPECT_EQ(sheet.ToText(false), text);
+}
+
+TEST(ToText, GroupsWordsAndStripsWithoutStamps) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[ar:A]\n[ti:T]\n[00:03.00]x\n[00:01.00]  hi  there \n[00:02.00]x\n[00:04.00]X\n"
+                            L"[00:00.50]\n"));
+    EXPECT_EQ(sheet.ToText(true),
+              L"[ar:A]\r\n[ti:T]\r\n\r\n[00:00.50] \r\n[00:01.00]hi  there\r\n[00:02.00][00:03.00]x\r\n"
+              L"[00:04.00]X\r\n");
+    EXPECT_EQ(sheet.ToText(false), L"hi  there\r\nx\r\nx\r\nX");
+}
+
+TEST(LineAt, ForwardAndBackwardScans) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[00:10.00]a\n[00:20.00]b\n[00:30.00]c"));
+    auto index = [&](double t) {
+        auto it = sheet.LineAt(t);
+        return it == sheet.lines.end() ? -1 : (int)(it - sheet.lines.begin());
+    };
+    EXPECT_EQ(index(15), 0);
+    EXPECT_EQ(index(35), -1);
+    EXPECT_EQ(index(5), 0);
+    sheet.current_index = 2;
+    EXPECT_EQ(index(5), 0);
+    EXPECT_EQ(sheet.current_index, 0u);
+    EXPECT_EQ(index(20), 1);  // a line whose time equals the playback time has started
+    sheet.current_index = 7;  // out of range: starts over
+    EXPECT_EQ(index(25), 1);
+    sheet.offset = 6;
+    sheet.current_index = 0;
+    EXPECT_EQ(index(15), 1);
+    sheet.current_index = 1;
+    EXPECT_EQ(index(35), -1);
+    EXPECT_EQ(sheet.current_index, 1u);
+    sheet.offset = 0;
+    EXPECT_EQ(index(std::nan("")), 0);
+
+    ASSERT_TRUE(sheet.Parse(L"[00:00.00]a\n[00:05.00]b\n[00:05.00]c\n[00:10.00]d"));
+    sheet.current_index = 0;
+    EXPECT_EQ(index(5), 2);
+    sheet.current_index = 1;
+    EXPECT_EQ(index(5), 1);
+}
+
+TEST(Sheet, ClearAndApplyOffset) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[ti:x]\n[offset:1500]\n[00:01.00]a\n[00:04.00]b"));
+    sheet.current_line_text = L"a";
+    sheet.LineAt(4);
+    sheet.ApplyOffset();
+    EXPECT_EQ(sheet.lines[0].time, 0);
+    EXPECT_NEAR(sheet.lines[1].time, 2.4999999, 1e-9);
+    EXPECT_NEAR(sheet.offset, 1.5000001, 1e-9);
+    sheet.Clear();
+    EXPECT_TRUE(sheet.lines.empty());
+    EXPECT_TRUE(sheet.tag_lines.empty());
+    EXPECT_TRUE(sheet.raw_text.empty());
+    EXPECT_TRUE(sheet.current_line_text.empty());
+    EXPECT_EQ(sheet.offset, 0);
+    EXPECT_FALSE(sheet.synced);
+    EXPECT_EQ(sheet.current_index, 0u);
+}
+
+TEST(FormatStamp, Table) {
+    const std::pair<double, const wchar_t*> cases[] = {
+        {62.5, L"[01:02.50]"},       {0.999, L"[00:00.99]"},      {3600, L"[1:00:00.00]"},
+        {3723.4, L"[1:02:03.40]"},   {35.05, L"[00:35.05]"},      {0, L"[00:00.00]"},
+        {3599.999, L"[59:59.99]"},   {36000.5, L"[10:00:00.50]"}, {-3, L"[00:00.00]"},
+        {0.29, L"[00:00.29]"},       {1e300, L"[25000000000:00:00.00]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lyric_sheet::FormatStamp(c.first), c.second) << c.first;
+}
+
+// Every stamp of the two-digit layout is written back as it was read.
+TEST(FormatStamp, EveryHundredthReadsBackUnchanged) {
+    lyric_sheet sheet;
+    wchar_t text[16];
+    for (int m = 0; m < 60; ++m)
+        for (int s = 0; s < 60; ++s)
+            for (int f = 0; f < 100; ++f) {
+                swprintf(text, 16, L"[%02d:%02d.%02d]", m, s, f);
+                double t;
+                ASSERT_EQ(sheet.ParseStamp(text, t), 10u);
+                ASSERT_EQ(lyric_sheet::FormatStamp(t), text);
+            }
+}
+
+TEST(HourStamps, ReadBackAsWritten) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[ti:Long]\n[offset:250]\n[00:10.00]a\n[59:59.99]b\n[1:00:00.00]c\n[2:03:04.05][00:20.00]d"));
+    ASSERT_TRUE(sheet.synced);
+    EXPECT_EQ(sheet.tag_lines.size(), 1u);  // read again from the start, not twice
+    EXPECT_NEAR(sheet.offset, 0.2500001, 1e-12);
+    ASSERT_EQ(sheet.lines.size(), 5u);
+    const double times[] = {10, 20, 3599.99, 3600, 7384.05};
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(sheet.lines[i].time, times[i], 1e-9);
+    std::wstring text = sheet.ToText(true);
+    EXPECT_EQ(text, L"[ti:Long]\r\n[offset:250]\r\n\r\n[00:10.00]a\r\n[00:20.00][2:03:04.05]d\r\n[59:59.99]b\r\n"
+                    L"[1:00:00.00]c\r\n");
+    lyric_sheet again;
+    ASSERT_TRUE(again.Parse(text));
+    ASSERT_EQ(again.lines.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(again.lines[i].time, sheet.lines[i].time);
+    EXPECT_EQ(again.ToText(true), text);
+}
+
+TEST(HourStamps, ThreeGroupTextsKeepTheNormalGrammar) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[00:60.00]x\n[00:01.00]a\n[00:02.00]b\n[00:03.00]c"));
+    EXPECT_TRUE(sheet.synced);
+    EXPECT_EQ(sheet.lines.size(), 3u);  // [00:60.00] stays no timestamp: a plain line
+    ASSERT_TRUE(sheet.Parse(L"[1:2.3.4]x\n[1:2:3:4:5]y\n" + timed_lines(5)));
+    EXPECT_TRUE(sheet.synced);
+    EXPECT_EQ(sheet.lines.size(), 5u);
+}
+
+// Random sheets written with stamps read back to the same times, words, headers and offset.
+TEST(RoundTrip, RandomSheets) {
+    std::mt19937 rng(5);
+    const wchar_t* words[] = {L"la", L"la la", L"Chorus", L"", L"\u00e9t\u00e9", L"x [1] y", L"  ",
+                              L"\u4e2d\u6587", L"Oh"};
+    const wchar_t* tags[] = {L"[ti:Title]", L"[ar:Art]", L"[al:Al]", L"[by:me]", L"[lg:de]"};
+    for (int round = 0; round < 300; ++round) {
+        std::wstring text;
+        for (int i = rng() % 3; i > 0; --i) text += std::wstring(tags[rng() % 5]) + L"\r\n";
+        if (rng() % 2) text += L"[offset:" + std::to_wstring((int)(rng() % 20001) - 10000) + L"]\n";
+        int n = 1 + rng() % 30;
+        bool long_track = rng() % 3 == 0;
+        for (int i = 0; i < n; ++i) {
+            for (int k = 1 + rng() % 3; k > 0; --k) {
+                unsigned hundredths = rng() % (long_track ? 1000000 : 360000);
+                text += lyric_sheet::FormatStamp(hundredths / 100.0);
+            }
+            text += words[rng() % 9];
+            text += (rng() % 2) ? L"\r\n" : L"\n";
+        }
+        lyric_sheet first;
+        ASSERT_TRUE(first.Parse(text));
+        ASSERT_TRUE(first.synced) << narrow(text);
+        std::wstring written = first.ToText(true);
+        lyric_sheet second;
+        ASSERT_TRUE(second.Parse(written));
+        ASSERT_TRUE(second.synced);
+        auto key = [](const lyric_sheet& s) {
+            std::vector<std::pair<double, std::wstring>> v;
+            for (const lyric_line& l : s.lines) v.emplace_back(l.time, l.text);
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        ASSERT_EQ(key(second), key(first)) << narrow(text);
+        EXPECT_EQ(second.tag_lines, first.tag_lines);
+        EXPECT_NEAR(second.offset, first.offset, 1e-9);
+        EXPECT_EQ(second.ToText(true), written);
+    }
+}
+
+TEST(BadInput, RandomUnitsDoNotCrash) {
+    std::mt19937 rng(3);
+    const wchar_t alphabet[] = L"[]:.0123456789 \t\r\nab";
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring text(rng() % 200, L'x');
+        for (wchar_t& c : text) {
+            c = (round % 2) ? (wchar_t)(1 + rng() % 0xFFFF) : alphabet[rng() % 20];
+        }
+        lyric_sheet sheet;
+        sheet.Parse(text);
+        sheet.ToText(true);
+        sheet.ToText(false);
+        for (double t = -1; t < 100; t += 7.5) sheet.LineAt(t);
+        if (sheet.synced) {
+            lyric_sheet again;
+            ASSERT_TRUE(again.Parse(sheet.ToText(true)));
+            EXPECT_EQ(again.lines.size(), sheet.lines.size()) << narrow(text);
+        }
+    }
+}
+
+TEST(BadInput, UnpairedSurrogatesStayInTheWords) {
+    std::wstring words = {L'a', (wchar_t)0xD800, L'b', (wchar_t)0xDFFF};
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]" + words + L"\n[00:02.00]" + std::wstring(1, (wchar_t)0xDBFF)));
+    ASSERT_EQ(sheet.lines.size(), 2u);
+    EXPECT_EQ(sheet.lines[0].text, words);
+    lyric_sheet again;
+    ASSERT_TRUE(again.Parse(sheet.ToText(true)));
+    EXPECT_EQ(again.lines[0].text, words);
+    EXPECT_EQ(again.lines[1].text, std::wstring(1, (wchar_t)0xDBFF));
+}
+
+TEST(BadInput, OneMegabyteLines) {
+    const size_t mb = 1 << 20;
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]" + std::wstring(mb, L'w')));
+    ASSERT_EQ(sheet.lines.size(), 1u);
+    EXPECT_EQ(sheet.lines[0].text.size(), mb);
+    const std::wstring fills[] = {std::wstring(mb, L'['), L"[" + std::wstring(mb, L'0'),
+                                  L"[" + std::wstring(mb, L'0') + L"]x", L"[00:01." + std::wstring(mb, L'5') + L"]x",
+                                  L"[ti:" + std::wstring(mb, L' '), std::wstring(mb, L'\r')};
+    for (const std::wstring& text : fills) {
+        ASSERT_TRUE(sheet.Parse(text));
+        sheet.ToText(true);
+        sheet.LineAt(1);
+    }
+    ASSERT_TRUE(sheet.Parse(L"[00:01." + std::wstring(mb, L'5') + L"]x"));
+    ASSERT_EQ(sheet.lines.size(), 1u);
+    EXPECT_NEAR(sheet.lines[0].time, 1 + 5.0 / 9, 1e-9);
+}
+
+TEST(BadInput, HundredThousandStampsInOneLine) {
+    std::wstring text;
+    const int n = 100000;
+    for (int i = 0; i < n; ++i) text += lyric_sheet::FormatStamp((n - i) * 0.05);
+    text += L"words";
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(text));
+    ASSERT_EQ(sheet.lines.size(), (size_t)n);
+    EXPECT_NEAR(sheet.lines.front().time, 0.05, 1e-9);
+    EXPECT_NEAR(sheet.lines.back().time, n * 0.05, 1e-9);
+    const std::wstring& written = sheet.ToText(true);
+    EXPECT_EQ(std::count(written.begin(), written.end(), L'\n'), 2);  // blank line, then one line of stamps
+    lyric_sheet again;
+    ASSERT_TRUE(again.Parse(written));
+    EXPECT_EQ(again.lines.size(), (size_t)n);
+    for (double t = 0; t < n * 0.05; t += 0.04) again.LineAt(t);
+}
+
+}  // namespace
