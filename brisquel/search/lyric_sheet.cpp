@@ -28,8 +28,8 @@ bool equals_folded(const wchar_t* s, const wchar_t* lower, size_t n) {
 
 const wchar_t k_crlf[] = L"\r\n";
 
-// Times below this are taken as lying on the hundredth above: stamps read from text are sums of binary
-// doubles and may fall a hair short of the value written.
+// Added before truncating to hundredths: a time read from a stamp is a sum of binary doubles and may lie a
+// hair below the hundredth it was written as.
 const double k_stamp_epsilon = 1e-7;
 
 }  // namespace
@@ -75,6 +75,10 @@ void lyric_sheet::ParseLines(const wchar_t* text) {
     m_read_without_hours = !m_hour_stamps;
     std::wstring line, value;
     std::vector<double> times;
+    // One line per terminator is a fair guess for a synced text and saves regrowing the list.
+    size_t terminators = 0;
+    for (const wchar_t* p = text; *p; ++p) terminators += *p == L'\n';
+    lines.reserve(terminators + 1);
     const wchar_t* cursor = text;
     while (*cursor) {
         std::wstring_view raw = ReadLine(cursor);
@@ -116,16 +120,22 @@ void lyric_sheet::ParseLines(const wchar_t* text) {
             ++plain;
             continue;
         }
-        std::wstring words(p);
-        if (words.empty()) words = L" ";
-        for (double time : times) lines.push_back(lyric_line{time, words});
+        size_t first = lines.size();
+        for (double time : times) {
+            lines.emplace_back();
+            lines.back().time = time;
+        }
+        std::wstring& words = lines[first].text;
+        if (*p) words.assign(p, line.size() - (size_t)(p - line.c_str()));
+        else words = L" ";
+        for (size_t i = first + 1; i < lines.size(); ++i) lines[i].text = words;
         ++timed;
     }
 
     synced = timed > 7 || timed > 2 * plain;
     if (synced) {
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const lyric_line& a, const lyric_line& b) { return a.time < b.time; });
+        auto earlier = [](const lyric_line& a, const lyric_line& b) { return a.time < b.time; };
+        if (!std::is_sorted(lines.begin(), lines.end(), earlier)) std::stable_sort(lines.begin(), lines.end(), earlier);
         return;
     }
     lines.clear();
@@ -274,8 +284,10 @@ const std::wstring& lyric_sheet::ToText(bool with_stamps) {
         if (offset > 0.01 || offset < -0.01) {
             // Rounded, not truncated: the offset line parses back to (N + 0.0001) ms, so truncating would
             // lose a millisecond from every negative offset on each round.
+            double ms = std::round(offset * 1000);
+            ms = std::clamp(ms, -2147483648.0, 2147483647.0);
             raw_text += L"[offset:";
-            AppendDecimal(raw_text, (int)std::lround(offset * 1000));
+            AppendDecimal(raw_text, (int)ms);
             raw_text += L"]";
             raw_text += k_crlf;
         }

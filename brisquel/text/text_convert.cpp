@@ -140,29 +140,34 @@ size_t Utf16ToUtf8(char* out, size_t out_capacity, const wchar_t* src, size_t co
     return w;
 }
 
-size_t CodePageToWide(wchar_t* out, size_t out_capacity, const char* src, size_t count, unsigned code_page) {
+namespace {
+// Runs one of the system's converters, called as convert(src, len, out, out_len) -> count, with the same
+// buffer rules both ways: out null asks for the size; a zero output size is never passed on, as it would make
+// the call report the size instead of converting.
+template <typename Out, typename In, typename Convert>
+size_t convert_code_page(Out* out, size_t out_capacity, const In* src, size_t count, Convert convert) {
     int len = clamp_int(bounded_length(src, count));
-    if (!out) return len ? (size_t)MultiByteToWideChar(code_page, 0, src, len, nullptr, 0) : 0;
+    if (!out) return len ? (size_t)convert(src, len, nullptr, 0) : 0;
     if (!out_capacity) return 0;
     out[0] = 0;
-    // A zero output size would make the call report the size instead of converting.
     if (!len || out_capacity < 2) return 0;
-    int r = MultiByteToWideChar(code_page, 0, src, len, out, clamp_int(out_capacity - 1));
+    int r = convert(src, len, out, clamp_int(out_capacity - 1));
     if (r <= 0) return 0;
     out[r] = 0;
     return (size_t)r;
 }
+}  // namespace
+
+size_t CodePageToWide(wchar_t* out, size_t out_capacity, const char* src, size_t count, unsigned code_page) {
+    return convert_code_page(out, out_capacity, src, count, [code_page](const char* s, int n, wchar_t* o, int on) {
+        return MultiByteToWideChar(code_page, 0, s, n, o, on);
+    });
+}
 
 size_t WideToCodePage(char* out, size_t out_capacity, const wchar_t* src, size_t count, unsigned code_page) {
-    int len = clamp_int(bounded_length(src, count));
-    if (!out) return len ? (size_t)WideCharToMultiByte(code_page, 0, src, len, nullptr, 0, nullptr, nullptr) : 0;
-    if (!out_capacity) return 0;
-    out[0] = 0;
-    if (!len || out_capacity < 2) return 0;
-    int r = WideCharToMultiByte(code_page, 0, src, len, out, clamp_int(out_capacity - 1), nullptr, nullptr);
-    if (r <= 0) return 0;
-    out[r] = 0;
-    return (size_t)r;
+    return convert_code_page(out, out_capacity, src, count, [code_page](const wchar_t* s, int n, char* o, int on) {
+        return WideCharToMultiByte(code_page, 0, s, n, o, on, nullptr, nullptr);
+    });
 }
 
 size_t Utf8ToCodePage(char* out, size_t out_capacity, const char* src, size_t count, unsigned code_page) {

@@ -1,1 +1,86 @@
-int main() { return 0; }
+// Speed of the lyric sheet: parsing a 32 KB LRC, and the per-tick current-line lookup of the lyric display
+// (every 40 ms of playback, times increasing). Prints the median of several runs.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "search/lyric_sheet.h"
+
+namespace {
+
+double now_us() {
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart * 1e6 / (double)freq.QuadPart;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A synced lyric of about 32 KB in UTF-8 (ASCII), with headers, an offset, repeated choruses and
+// unsorted stamps.
+std::wstring make_lrc() {
+    std::wstring text = L"[ti:Benchmark Song]\r\n[ar:The Testers]\r\n[al:Timing]\r\n[by:bench]\r\n[offset:-250]\r\n";
+    const wchar_t* words[] = {L"Walking down the empty road again tonight", L"Oh oh oh, la la la",
+                              L"Every single line has its time", L"Chorus: sing it loud and sing it long",
+                              L"(instrumental)"};
+    int i = 0;
+    while (text.size() < 32 * 1024) {
+        double t = 2.0 + i * 3.7;
+        text += lyric_sheet::FormatStamp(t);
+        if (i % 5 == 3) text += lyric_sheet::FormatStamp(t + 600);
+        text += words[i % 5];
+        text += L" #" + std::to_wstring(i) + L"\r\n";
+        ++i;
+    }
+    return text;
+}
+
+}  // namespace
+
+int main() {
+    const std::wstring lrc = make_lrc();
+    const int runs = 9;
+
+    std::vector<double> parse_us;
+    lyric_sheet sheet;
+    for (int r = 0; r < runs; ++r) {
+        const int reps = 200;
+        double start = now_us();
+        for (int k = 0; k < reps; ++k) sheet.Parse(lrc.c_str());
+        parse_us.push_back((now_us() - start) / reps);
+    }
+    double parse = median(parse_us);
+    std::printf("lyric_sheet::Parse, %u characters, %u lines: median %.1f us per parse (target < 1000 us) %s\n",
+                (unsigned)lrc.size(), (unsigned)sheet.lines.size(), parse, parse < 1000 ? "OK" : "SLOW");
+
+    std::vector<double> lineat_us;
+    const double end_time = sheet.lines.back().time + 10;
+    size_t found = 0;
+    for (int r = 0; r < runs; ++r) {
+        sheet.current_index = 0;
+        size_t calls = 0;
+        double start = now_us();
+        for (int pass = 0; pass < 5; ++pass) {
+            sheet.current_index = 0;
+            for (double t = 0; t < end_time; t += 0.04, ++calls)
+                if (sheet.LineAt(t) != sheet.lines.end()) ++found;
+        }
+        lineat_us.push_back((now_us() - start) / (double)calls);
+    }
+    double lineat = median(lineat_us);
+    std::printf("lyric_sheet::LineAt, sequential ticks of 40 ms: median %.4f us per call (target < 0.2 us) %s\n", lineat,
+                lineat < 0.2 ? "OK" : "SLOW");
+    if (!found) std::printf("(no line found)\n");
+    return 0;
+}

@@ -237,6 +237,8 @@ TEST(Parse, OffsetLinesAndTheirTextForm) {
     EXPECT_EQ(sheet.ToText(true), L"\r\n[00:01.00]a\r\n");
     sheet.offset = 0.011;
     EXPECT_EQ(sheet.ToText(true), L"[offset:11]\r\n\r\n[00:01.00]a\r\n");
+    sheet.offset = 1e12;  // beyond what the offset line can hold
+    EXPECT_EQ(sheet.ToText(true), L"[offset:2147483647]\r\n\r\n[00:01.00]a\r\n");
 }
 
 // Each offset change is written out and parsed back; it must not lose a millisecond per round.

@@ -203,24 +203,22 @@ TEST(PathStrings, Helpers) {
     EXPECT_EQ(AfterLast(L"C:\\music\\song.lrc", '\\'), L"song.lrc");
     EXPECT_EQ(AfterLast(L"song.lrc", '\\'), L"song.lrc");
     EXPECT_EQ(AfterLast(L"dir\\", '\\'), L"");
-    std::wstring s = L"song.lrc";
-    TruncateAtLast(s, '.');
-    EXPECT_EQ(s, L"song");
-    s = L"a.b.c";
-    TruncateAtLast(s, '.');
-    EXPECT_EQ(s, L"a.b");
-    s = L"a.b.c";
-    TruncateAtFirst(s, '.');
-    EXPECT_EQ(s, L"a");
-    s = L"song";
-    TruncateAtFirst(s, '.');
-    EXPECT_EQ(s, L"song");
-    s = L"song";
-    EraseThroughLast(s, '\\');
-    EXPECT_EQ(s, L"song");
-    s = L"C:\\a\\b.lrc";
-    EraseThroughLast(s, '\\');
-    EXPECT_EQ(s, L"b.lrc");
+    struct Case {
+        void (*edit)(std::wstring&, char);
+        const wchar_t* text;
+        char ch;
+        const wchar_t* expected;
+    } cases[] = {
+        {TruncateAtLast, L"song.lrc", '.', L"song"},   {TruncateAtLast, L"a.b.c", '.', L"a.b"},
+        {TruncateAtLast, L"song", '.', L"song"},       {TruncateAtFirst, L"a.b.c", '.', L"a"},
+        {TruncateAtFirst, L"song", '.', L"song"},      {EraseThroughLast, L"song", '\\', L"song"},
+        {EraseThroughLast, L"C:\\a\\b.lrc", '\\', L"b.lrc"}, {EraseThroughLast, L"dir\\", '\\', L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring s = c.text;
+        c.edit(s, c.ch);
+        EXPECT_EQ(s, c.expected);
+    }
     // A narrow character above 0x7F stands for the UTF-16 unit of the same value.
     EXPECT_EQ(AfterLast(L"a\u00e9b", '\xe9'), L"b");
     EXPECT_EQ(ToLowerAscii(L"ABC \u00c9z"), L"abc \u00c9z");
