@@ -50,10 +50,10 @@ private:
 };
 
 // What title formatting sees of a track: its tags, dynamic (stream) information over them when given,
-// the player's own fields and the components' display fields.
-class track_fields;
+// the player's own fields and the components' display fields. With a playback time (the playing track)
+// %playback_time%, %playback_time_seconds% and %playback_time_remaining% exist too.
 bool format_track(player_host& h, metadb_handle* track, const file_info* dynamic, titleformat_hook* hook, string8& out,
-                  const titleformat_object_ptr& script, titleformat_text_filter* filter);
+                  const titleformat_object_ptr& script, titleformat_text_filter* filter, double playback_time = -1);
 // Compiles a pattern with the player's title-format engine; empty for a malformed pattern.
 titleformat_object_ptr compile_title_format(const char* pattern);
 

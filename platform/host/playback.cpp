@@ -200,6 +200,7 @@ bool playback_engine::format_title(titleformat_hook* hook, string8& out, const t
     metadb_handle_ptr track;
     file_info dynamic;
     bool has_dynamic;
+    double time;
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
         if (!m_playing) {
@@ -207,10 +208,11 @@ bool playback_engine::format_title(titleformat_hook* hook, string8& out, const t
             return false;
         }
         track = m_track;
+        time = m_position;
         has_dynamic = m_has_dynamic;
         if (has_dynamic) dynamic = m_dynamic;
     }
-    return format_track(m_host, track.get_ptr(), has_dynamic ? &dynamic : nullptr, hook, out, script, filter);
+    return format_track(m_host, track.get_ptr(), has_dynamic ? &dynamic : nullptr, hook, out, script, filter, time);
 }
 
 void playback_engine::on_clock(double ms) {

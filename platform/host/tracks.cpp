@@ -323,10 +323,11 @@ string8 display_path_of(player_host& h, const char* location) {
 
 }  // namespace
 
+// What title formatting sees of a track.
 class track_fields : public tf::field_source {
 public:
-    track_fields(player_host& h, metadb_handle* track, const file_info* dynamic)
-        : m_host(h), m_track(track), m_dynamic(dynamic) {
+    track_fields(player_host& h, metadb_handle* track, const file_info* dynamic, double playback_time)
+        : m_host(h), m_track(track), m_dynamic(dynamic), m_time(playback_time) {
         if (track) m_has_info = track->get_info(m_info);
     }
 
@@ -355,6 +356,12 @@ public:
         if (n == "length_seconds" || n == "_length_seconds") {
             if (length <= 0) return false;
             return out = std::to_string(std::llround(length)), true;
+        }
+        if (m_time >= 0 && n.compare(0, 13, "playback_time") == 0) {
+            if (n == "playback_time") return out = format_length(std::floor(m_time)), true;
+            if (n == "playback_time_seconds") return out = std::to_string((long long)std::floor(m_time)), true;
+            if (n == "playback_time_remaining" && length > 0)
+                return out = format_length(std::ceil(length - m_time > 0 ? length - m_time : 0)), true;
         }
         if (m_has_info) {
             size_t i = m_info.meta_find(n.c_str());
@@ -398,6 +405,7 @@ private:
     player_host& m_host;
     metadb_handle* m_track;
     const file_info* m_dynamic;
+    double m_time;
     file_info m_info;
     bool m_has_info = false;
 };
@@ -409,13 +417,13 @@ titleformat_object_ptr compile_title_format(const char* pattern) {
 }
 
 bool format_track(player_host& h, metadb_handle* track, const file_info* dynamic, titleformat_hook* hook, string8& out,
-                  const titleformat_object_ptr& script, titleformat_text_filter* filter) {
+                  const titleformat_object_ptr& script, titleformat_text_filter* filter, double playback_time) {
     service_ptr_t<titleformat_program> prog;
     if (!script.query(prog)) {
         out.clear();
         return false;
     }
-    track_fields src(h, track, dynamic);
+    track_fields src(h, track, dynamic, playback_time);
     out = tf::evaluate(prog->program(), src, hook, filter);
     return true;
 }

@@ -376,6 +376,11 @@ TEST_F(HostTest, PositionFollowsTheClock) {
     h->advance(250);
     EXPECT_NEAR(pb.position(), 10.25, 1e-9);
     EXPECT_EQ(pb.length(), 60);
+    titleformat_object_ptr script = host::compile_title_format("%playback_time%|%playback_time_seconds%|%playback_time_remaining%");
+    string8 out;
+    ASSERT_TRUE(pb.format_title(nullptr, out, script, nullptr));
+    EXPECT_EQ(out, "0:10|10|0:50");
+    EXPECT_EQ(format(t, "[%playback_time%]"), "");  // only the playing track's formatting has a time
     pb.seek(1000);  // past the end: the track ends
     EXPECT_FALSE(pb.is_playing());
     EXPECT_EQ(pb.position(), 0);
