@@ -1,0 +1,168 @@
+#include "search/lyric_data.h"
+#include "search/lyric_config.h"
+#include "text/string_utils.h"
+#include <atomic>
+#include <map>
+
+bool lyric_data::RanksBefore(const lyric_data& other) const {
+    static const lyric_config defaults;
+    const lyric_config& cfg = settings ? *settings : defaults;
+    const lyric_data& a = *this;
+    const lyric_data& b = other;
+
+    // The lyric saved last is the one the user chose.
+    if (a.save_tick != 0 || b.save_tick != 0) {
+        if (a.save_tick != 0 && b.save_tick != 0) return b.save_tick < a.save_tick;
+        return a.save_tick != 0;
+    }
+    if (cfg.prefer_synced && a.synced != b.synced) return a.synced;
+    if (a.kind == lyric_kind_online && b.kind == lyric_kind_online) return a.quality > b.quality;
+    const int32_t preferred = cfg.preferred_source;
+    if ((a.kind == preferred) != (b.kind == preferred)) return a.kind == preferred;
+    return a.kind < b.kind;
+}
+
+void lyric_result_holder::StoreIfCurrent(const lyric_data& data, uint32_t number) {
+    EnterCriticalSection(&lock);
+    try {
+        if (number == request) result = data;
+    } catch (...) {
+        LeaveCriticalSection(&lock);
+        throw;
+    }
+    LeaveCriticalSection(&lock);
+}
+
+void lyric_result_holder::SetRequest(uint32_t number) {
+    EnterCriticalSection(&lock);
+    request = number;
+    LeaveCriticalSection(&lock);
+}
+
+uint32_t lyric_result_holder::GetRequest() {
+    EnterCriticalSection(&lock);
+    uint32_t r = request;
+    LeaveCriticalSection(&lock);
+    return r;
+}
+
+lyric_data lyric_result_holder::GetResult() {
+    EnterCriticalSection(&lock);
+    try {
+        lyric_data copy = result;
+        LeaveCriticalSection(&lock);
+        return copy;
+    } catch (...) {
+        LeaveCriticalSection(&lock);
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+namespace lyric_cache {
+namespace {
+struct entry {
+    uint64_t stored;  // store sequence: the smallest is evicted first
+    lyric_data_list list;
+};
+std::map<std::string, entry> g_map;
+uint64_t g_sequence = 0;
+CRITICAL_SECTION g_lock;
+// 0 no lock, 1 being created, 2 ready. Atomic, since a job thread may be the first to use the cache.
+std::atomic<int> g_lock_state{0};
+
+void EnsureLock() {
+    if (g_lock_state.load() == 2) return;
+    int expected = 0;
+    if (g_lock_state.compare_exchange_strong(expected, 1)) {
+        InitializeCriticalSection(&g_lock);
+        g_lock_state.store(2);
+        return;
+    }
+    while (g_lock_state.load() != 2) Sleep(0);
+}
+
+class guard {
+public:
+    guard() { EnsureLock(); EnterCriticalSection(&g_lock); }
+    ~guard() { LeaveCriticalSection(&g_lock); }
+    guard(const guard&) = delete;
+    guard& operator=(const guard&) = delete;
+};
+
+void AppendUtf8(std::string& out, const wchar_t* text) {
+    util::utf8::string_utf8_from_utf16 u(text);
+    out.append(u.get_ptr(), u.length());
+}
+}  // namespace
+
+std::string CacheKey(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title) {
+    std::string key(path ? path : "");
+    key.push_back('\0');
+    key += std::to_string(subsong);
+    if (artist && title) {
+        key.push_back('\0');
+        AppendUtf8(key, artist);
+        key.push_back('\0');
+        AppendUtf8(key, title);
+    }
+    return key;
+}
+
+bool CacheLookup(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, lyric_data_list& out) {
+    std::string key = CacheKey(path, subsong, artist, title);
+    lyric_data_list copy;
+    {
+        guard g;
+        auto it = g_map.find(key);
+        if (it == g_map.end()) return false;
+        copy = it->second.list;
+    }
+    out.swap(copy);
+    return true;
+}
+
+void CacheStore(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, const lyric_data_list& list) {
+    std::string key = CacheKey(path, subsong, artist, title);
+    entry e{0, list};  // copied before the lock, so a failed copy leaves the map untouched
+    guard g;
+    g_map.erase(key);
+    if (g_map.size() >= kCapacity) {
+        auto oldest = g_map.begin();
+        for (auto it = g_map.begin(); it != g_map.end(); ++it)
+            if (it->second.stored < oldest->second.stored) oldest = it;
+        g_map.erase(oldest);
+    }
+    e.stored = ++g_sequence;
+    g_map.emplace(std::move(key), std::move(e));
+}
+
+void CacheRemove(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title) {
+    std::string key = CacheKey(path, subsong, artist, title);
+    guard g;
+    g_map.erase(key);
+}
+
+void CacheClear() {
+    std::map<std::string, entry> gone;
+    {
+        guard g;
+        gone.swap(g_map);
+    }
+}
+
+size_t CacheSize() {
+    guard g;
+    return g_map.size();
+}
+
+void CacheInitLock() { EnsureLock(); }
+
+void CacheShutdown() {
+    if (g_lock_state.load() != 2) return;
+    CacheClear();
+    DeleteCriticalSection(&g_lock);
+    g_lock_state.store(0);
+}
+}  // namespace lyric_cache

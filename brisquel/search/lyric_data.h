@@ -1,0 +1,86 @@
+// Lyric candidates, their ranking, the mailbox through which a search job hands one to its owner, and the
+// process-wide cache of ranked candidates per track.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class lyric_config;
+class lyrics_db;
+
+// Where a candidate came from.
+enum lyric_kind : int32_t {
+    lyric_kind_tag = 0,
+    lyric_kind_association = 1,
+    lyric_kind_local_file = 2,
+    lyric_kind_online = 3,
+    lyric_kind_none = 4,
+};
+
+class lyric_data {
+public:
+    explicit lyric_data(const lyric_config* settings = nullptr) : settings(settings) {}
+    lyric_data(const lyric_data&) = default;
+    lyric_data& operator=(const lyric_data&) = default;
+    virtual ~lyric_data() = default;
+
+    // True when this candidate ranks ahead of other, by the switches of this candidate's settings.
+    // A strict weak ordering: sort with std::stable_sort so equal ranks keep the order found.
+    virtual bool RanksBefore(const lyric_data& other) const;
+
+    int32_t kind = lyric_kind_none;
+    std::wstring path;       // tag: "%NAME%"; association/local: the file; online: the download address
+    bool synced = false;
+    bool loaded = false;
+    std::wstring text;
+    std::wstring source_id;  // online: one character, the source's id
+    int32_t quality = 0;     // online rating, higher is better
+    std::wstring title;
+    std::wstring artist;
+    std::wstring album;
+    const lyrics_db* source = nullptr;       // not owned; online only
+    const lyric_config* settings = nullptr;  // not owned; must be alive whenever the candidate is ranked
+    uint32_t save_tick = 0;                  // GetTickCount of the last save through a job; 0 never
+};
+
+typedef std::vector<lyric_data> lyric_data_list;
+
+// One candidate handed from a job to a window or dialog. Every access holds lock.
+class lyric_result_holder {
+public:
+    explicit lyric_result_holder(const lyric_config* settings = nullptr) : result(settings) { InitializeCriticalSection(&lock); }
+    ~lyric_result_holder() { DeleteCriticalSection(&lock); }
+    lyric_result_holder(const lyric_result_holder&) = delete;
+    lyric_result_holder& operator=(const lyric_result_holder&) = delete;
+
+    // Stores a copy of data only when number is the holder's current request.
+    void StoreIfCurrent(const lyric_data& data, uint32_t number);
+    void SetRequest(uint32_t number);
+    uint32_t GetRequest();
+    lyric_data GetResult();
+
+    uint32_t request = 0;
+    lyric_data result;
+    CRITICAL_SECTION lock;
+};
+
+// The result cache: at most kCapacity tracks, keyed by location, subsong and (optionally) the query. When
+// full, storing a new key evicts the entry stored longest ago. artist and title are both given or both
+// null. Every operation creates the lock when it does not exist yet.
+namespace lyric_cache {
+constexpr size_t kCapacity = 50;
+
+// The key: path, NUL, subsong in decimal, and with a query NUL artist NUL title (UTF-8). The NULs keep
+// "x1"+0 apart from "x"+10, and artist/title splits apart from each other.
+std::string CacheKey(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title);
+
+bool CacheLookup(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, lyric_data_list& out);
+void CacheStore(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, const lyric_data_list& list);
+void CacheRemove(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title);
+void CacheClear();
+size_t CacheSize();
+void CacheInitLock();
+// Clears the cache and deletes its lock. Not for process exit, where a killed thread may hold the lock.
+void CacheShutdown();
+}  // namespace lyric_cache
