@@ -232,7 +232,10 @@ public:
 
     // Messages and the virtual clock (milliseconds since the host started).
     void pump_messages();    // dispatches what is queued without waiting
-    void advance(double ms);  // moves the clock in small steps, pumping messages and driving playback
+    // Moves the clock in 10 ms steps, pumping messages and driving playback, then lets up to 100 ms of real
+    // time pass (pumping) so that windows redrawn by real-time timers catch up.
+    void advance(double ms);
+    void settle(DWORD real_ms);  // pumps messages for real_ms of real time
     double clock_ms() const { return m_clock_ms; }
     int run_message_loop();  // interactive: real time drives the clock; returns when the main window closes
 

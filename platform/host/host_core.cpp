@@ -14,6 +14,7 @@ class_name* g_class_names = nullptr;
 player_host* g_current = nullptr;
 const wchar_t kMainClass[] = L"fbhost_main_window";
 const UINT_PTR kRealTimeTimer = 1;
+const DWORD kSettleMs = 100;
 
 bool ends_with_ci(const std::wstring& s, const wchar_t* tail) {
     size_t n = wcslen(tail);
@@ -495,6 +496,7 @@ void player_host::pump_messages() {
 
 void player_host::advance(double ms) {
     const double step = 10;
+    double total = ms;
     pump_messages();
     while (ms > 0) {
         double d = ms < step ? ms : step;
@@ -502,6 +504,19 @@ void player_host::advance(double ms) {
         m_clock_ms += d;
         m_playback->on_clock(d);
         pump_messages();
+    }
+    // Windows that redraw on real-time timers (the lyrics window's 40 ms tick) get a tick or two to catch
+    // up with the new position.
+    settle(total < kSettleMs ? (DWORD)total : kSettleMs);
+}
+
+void player_host::settle(DWORD real_ms) {
+    ULONGLONG deadline = GetTickCount64() + real_ms;
+    for (;;) {
+        pump_messages();
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) break;
+        MsgWaitForMultipleObjectsEx(0, nullptr, (DWORD)(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 
@@ -523,6 +538,16 @@ LRESULT CALLBACK player_host::main_wndproc(HWND wnd, UINT msg, WPARAM wp, LPARAM
             return 0;
         }
         break;
+    case WM_SIZE: {
+        // A single panel placed in the frame fills it.
+        HWND child = GetWindow(wnd, GW_CHILD);
+        if (child && !GetWindow(child, GW_HWNDNEXT)) {
+            RECT rc;
+            GetClientRect(wnd, &rc);
+            MoveWindow(child, 0, 0, rc.right, rc.bottom, TRUE);
+        }
+        return 0;
+    }
     case WM_CLOSE:
         DestroyWindow(wnd);
         return 0;
