@@ -110,17 +110,42 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // Console and popups: recorded for tests and scripts, never blocking.
 
-class console_recorder {
+// A list that any thread appends to and readers copy.
+template <class T>
+class record_list {
 public:
-    void print_line(const char* text);
-    std::vector<string8> lines() const;
-    // Lines after the first `from` ones; `from` is moved to the end.
-    std::vector<string8> lines_since(size_t& from) const;
-    void set_echo(bool echo) { m_echo = echo; }
+    void add(T item) {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_items.push_back(std::move(item));
+    }
+    std::vector<T> all() const {
+        std::lock_guard<std::mutex> l(m_lock);
+        return m_items;
+    }
+    // Items after the first `from` ones; `from` is moved to the end.
+    std::vector<T> since(size_t& from) const {
+        std::lock_guard<std::mutex> l(m_lock);
+        std::vector<T> out;
+        if (from < m_items.size()) out.assign(m_items.begin() + from, m_items.end());
+        from = m_items.size();
+        return out;
+    }
 
 private:
     mutable std::mutex m_lock;
-    std::vector<string8> m_lines;
+    std::vector<T> m_items;
+};
+
+class console_recorder {
+public:
+    void print_line(const char* text);  // also to standard output when echoing
+    std::vector<string8> lines() const { return m_lines.all(); }
+    std::vector<string8> lines_since(size_t& from) const { return m_lines.since(from); }
+    void set_echo(bool echo) { m_echo = echo; }
+
+private:
+    std::mutex m_echo_lock;
+    record_list<string8> m_lines;
     std::atomic<bool> m_echo{false};
 };
 
@@ -131,13 +156,14 @@ struct popup_record {
 };
 class popup_recorder {
 public:
-    void show(const char* message, const char* title, popup_message::t_icon icon);
-    std::vector<popup_record> popups() const;
-    std::vector<popup_record> popups_since(size_t& from) const;
+    void show(const char* message, const char* title, popup_message::t_icon icon) {
+        m_popups.add({title ? title : "", message ? message : "", icon});
+    }
+    std::vector<popup_record> popups() const { return m_popups.all(); }
+    std::vector<popup_record> popups_since(size_t& from) const { return m_popups.since(from); }
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<popup_record> m_popups;
+    record_list<popup_record> m_popups;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -299,6 +325,12 @@ private:
 // Reads and writes the configuration record file: GUID -> bytes. A damaged file reads as empty (false).
 bool read_config_file(const std::wstring& path, std::map<GUID, std::vector<uint8_t>, guid_compare>& out);
 void write_config_file(const std::wstring& path, const std::map<GUID, std::vector<uint8_t>, guid_compare>& records);
+
+// Whole small files: false when missing, unreadable or larger than max_bytes.
+bool read_whole_file(const std::wstring& path, size_t max_bytes, std::string& out);
+// Writes a new file beside path and moves it over path, so a failed write leaves the old content; throws
+// exception_io.
+void write_file_replacing(const std::wstring& path, const void* data, size_t size);
 
 // "file://C:\x" or "C:\x" -> L"C:\x"; false for other schemes.
 bool local_path_from_location(const char* location, std::wstring& out);

@@ -92,22 +92,14 @@ class_name n1(console::class_guid, "console"), n2(filesystem::class_guid, "files
 
 bool read_config_file(const std::wstring& path, std::map<GUID, std::vector<uint8_t>, guid_compare>& out) {
     out.clear();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    std::vector<uint8_t> data;
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart <= (LONGLONG)kMaxConfigFile;
-    if (ok) {
-        data.resize((size_t)size.QuadPart);
-        DWORD got = 0;
-        ok = data.empty() || (ReadFile(h, data.data(), (DWORD)data.size(), &got, nullptr) && got == data.size());
-    }
-    CloseHandle(h);
+    std::string data;
+    bool ok = read_whole_file(path, kMaxConfigFile, data);
     if (!ok || data.size() < 20 || memcmp(data.data(), kConfigMagic, 8) != 0) return false;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
     uint32_t sum;
-    memcpy(&sum, data.data() + data.size() - 4, 4);
-    if (sum != fnv1a(data.data(), data.size() - 4)) return false;
-    stream_reader_memblock r(data.data() + 8, data.size() - 12);
+    memcpy(&sum, bytes + data.size() - 4, 4);
+    if (sum != fnv1a(bytes, data.size() - 4)) return false;
+    stream_reader_memblock r(bytes + 8, data.size() - 12);
     abort_callback_dummy abort;
     try {
         if (r.read_lendian<uint32_t>(abort) != kConfigVersion) return false;
@@ -117,9 +109,9 @@ bool read_config_file(const std::wstring& path, std::map<GUID, std::vector<uint8
             r.read_object(&g, sizeof(g), abort);
             uint32_t n = r.read_lendian<uint32_t>(abort);
             if (n > r.remaining()) return out.clear(), false;
-            std::vector<uint8_t> bytes(n);
-            r.read_object(bytes.data(), n, abort);
-            out[g] = std::move(bytes);
+            std::vector<uint8_t> value(n);
+            r.read_object(value.data(), n, abort);
+            out[g] = std::move(value);
         }
         if (r.remaining() != 0) return out.clear(), false;
     } catch (const std::exception&) {
@@ -144,14 +136,32 @@ void write_config_file(const std::wstring& path, const std::map<GUID, std::vecto
 
     size_t slash = path.find_last_of(L"\\/");
     if (slash != std::wstring::npos) create_folder_tree(path.substr(0, slash));
+    write_file_replacing(path, w.m_buffer.data(), w.m_buffer.size());
+}
+
+bool read_whole_file(const std::wstring& path, size_t max_bytes, std::string& out) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(h, &size) && (uint64_t)size.QuadPart <= max_bytes;
+    if (ok) {
+        out.resize((size_t)size.QuadPart);
+        DWORD got = 0;
+        ok = out.empty() || (ReadFile(h, out.data(), (DWORD)out.size(), &got, nullptr) && got == out.size());
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+void write_file_replacing(const std::wstring& path, const void* data, size_t size) {
     std::wstring tmp = path + L".new";
     HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw exception_io("Cannot write " + fb_utf8(tmp));
+    if (h == INVALID_HANDLE_VALUE) throw exception_io("Cannot write " + fb_utf8(path));
     DWORD put = 0;
-    bool ok = WriteFile(h, w.m_buffer.data(), (DWORD)w.m_buffer.size(), &put, nullptr) && put == w.m_buffer.size();
+    bool ok = WriteFile(h, data, (DWORD)size, &put, nullptr) && put == size;
     ok = FlushFileBuffers(h) && ok;
     CloseHandle(h);
-    // Replace the old file only once the new one is complete, so a failed save leaves the old settings.
     if (!ok || !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(tmp.c_str());
         throw exception_io("Cannot write " + fb_utf8(path));

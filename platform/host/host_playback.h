@@ -45,6 +45,7 @@ public:
     void dispatch(unsigned flag, const std::function<void(play_callback_static&)>& fn);
 
 private:
+    bool posted_to_main(std::function<void()> f);  // true when called off the main thread: f runs there later
     bool default_source(playback_control::t_track_command cmd, const metadb_handle_ptr& current, metadb_handle_ptr& out);
     void begin_track(const metadb_handle_ptr& track, bool paused);
 

@@ -7,43 +7,12 @@ namespace host {
 
 void console_recorder::print_line(const char* text) {
     string8 line = text ? text : "";
-    std::lock_guard<std::mutex> l(m_lock);
     if (m_echo) {
+        std::lock_guard<std::mutex> l(m_echo_lock);
         fputs(("console: " + line + "\n").c_str(), stdout);
         fflush(stdout);
     }
-    m_lines.push_back(std::move(line));
-}
-
-std::vector<string8> console_recorder::lines() const {
-    std::lock_guard<std::mutex> l(m_lock);
-    return m_lines;
-}
-
-std::vector<string8> console_recorder::lines_since(size_t& from) const {
-    std::lock_guard<std::mutex> l(m_lock);
-    std::vector<string8> out;
-    if (from < m_lines.size()) out.assign(m_lines.begin() + from, m_lines.end());
-    from = m_lines.size();
-    return out;
-}
-
-void popup_recorder::show(const char* message, const char* title, popup_message::t_icon icon) {
-    std::lock_guard<std::mutex> l(m_lock);
-    m_popups.push_back({title ? title : "", message ? message : "", icon});
-}
-
-std::vector<popup_record> popup_recorder::popups() const {
-    std::lock_guard<std::mutex> l(m_lock);
-    return m_popups;
-}
-
-std::vector<popup_record> popup_recorder::popups_since(size_t& from) const {
-    std::lock_guard<std::mutex> l(m_lock);
-    std::vector<popup_record> out;
-    if (from < m_popups.size()) out.assign(m_popups.begin() + from, m_popups.end());
-    from = m_popups.size();
-    return out;
+    m_lines.add(std::move(line));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -41,11 +41,14 @@ bool playback_engine::default_source(playback_control::t_track_command cmd, cons
     }
 }
 
+bool playback_engine::posted_to_main(std::function<void()> f) {
+    if (m_host.is_main_thread()) return false;
+    m_host.main_queue().post(std::move(f));
+    return true;
+}
+
 void playback_engine::start(playback_control::t_track_command cmd, bool paused) {
-    if (!m_host.is_main_thread()) {
-        m_host.main_queue().post([this, cmd, paused] { start(cmd, paused); });
-        return;
-    }
+    if (posted_to_main([this, cmd, paused] { start(cmd, paused); })) return;
     metadb_handle_ptr current, next;
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
@@ -57,11 +60,8 @@ void playback_engine::start(playback_control::t_track_command cmd, bool paused) 
 
 void playback_engine::play(const metadb_handle_ptr& track, playback_control::t_track_command cmd, bool paused) {
     if (!track.is_valid()) return;
-    if (!m_host.is_main_thread()) {
-        metadb_handle_ptr t = track;
-        m_host.main_queue().post([this, t, cmd, paused] { play(t, cmd, paused); });
-        return;
-    }
+    metadb_handle_ptr t = track;
+    if (posted_to_main([this, t, cmd, paused] { play(t, cmd, paused); })) return;
     dispatch(play_callback_static::flag_on_playback_starting, [&](play_callback_static& cb) { cb.on_playback_starting(cmd, paused); });
     bool was_playing;
     {
@@ -92,10 +92,7 @@ void playback_engine::begin_track(const metadb_handle_ptr& track, bool paused) {
 }
 
 void playback_engine::stop(playback_control::t_stop_reason reason) {
-    if (!m_host.is_main_thread()) {
-        m_host.main_queue().post([this, reason] { stop(reason); });
-        return;
-    }
+    if (posted_to_main([this, reason] { stop(reason); })) return;
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
         if (!m_playing) return;
@@ -110,10 +107,7 @@ void playback_engine::stop(playback_control::t_stop_reason reason) {
 }
 
 void playback_engine::pause(bool state) {
-    if (!m_host.is_main_thread()) {
-        m_host.main_queue().post([this, state] { pause(state); });
-        return;
-    }
+    if (posted_to_main([this, state] { pause(state); })) return;
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
         if (!m_playing || m_paused == state) return;
@@ -123,10 +117,7 @@ void playback_engine::pause(bool state) {
 }
 
 void playback_engine::seek(double seconds) {
-    if (!m_host.is_main_thread()) {
-        m_host.main_queue().post([this, seconds] { seek(seconds); });
-        return;
-    }
+    if (posted_to_main([this, seconds] { seek(seconds); })) return;
     double to;
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
@@ -158,11 +149,8 @@ void playback_engine::set_stream_title(const string8& text) {
 }
 
 void playback_engine::set_dynamic_track_info(const file_info& info) {
-    if (!m_host.is_main_thread()) {
-        file_info copy = info;
-        m_host.main_queue().post([this, copy] { set_dynamic_track_info(copy); });
-        return;
-    }
+    file_info copy = info;
+    if (posted_to_main([this, copy] { set_dynamic_track_info(copy); })) return;
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
         if (!m_playing) return;

@@ -58,20 +58,6 @@ bool usable_name(const string8& n) {
     return !n.empty() && n[0] != '#' && n[0] != '@' && n.find_first_of("=\r\n") == string8::npos && trim(n) == n;
 }
 
-bool read_small_file(const std::wstring& path, string8& out) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart <= (LONGLONG)kMaxSidecar;
-    if (ok) {
-        out.resize((size_t)size.QuadPart);
-        DWORD got = 0;
-        ok = out.empty() || (ReadFile(h, out.data(), (DWORD)out.size(), &got, nullptr) && got == out.size());
-    }
-    CloseHandle(h);
-    return ok;
-}
 }  // namespace
 
 bool parse_track_description(const string8& text, file_info& out) {
@@ -205,7 +191,7 @@ private:
             m_stats.m_timestamp = ((uint64_t)d.ftLastWriteTime.dwHighDateTime << 32) | d.ftLastWriteTime.dwLowDateTime;
         }
         string8 text;
-        if (read_small_file(side, text)) {
+        if (read_whole_file(side, kMaxSidecar, text)) {
             parse_track_description(text, m_info);
             m_known = true;
         }
@@ -242,16 +228,7 @@ void track_store::write_tags(const metadb_handle_ptr& track, const file_info& in
     std::wstring side;
     if (!sidecar_path(track->get_path(), side)) throw exception_io(string8("Tags of this track cannot be written: ") + track->get_path());
     string8 text = format_track_description(info);
-    std::wstring tmp = side + L".new";
-    HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw exception_io("Cannot write " + fb_utf8(side));
-    DWORD put = 0;
-    bool ok = WriteFile(h, text.data(), (DWORD)text.size(), &put, nullptr) && put == text.size();
-    CloseHandle(h);
-    if (!ok || !MoveFileExW(tmp.c_str(), side.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(tmp.c_str());
-        throw exception_io("Cannot write " + fb_utf8(side));
-    }
+    write_file_replacing(side, text.data(), text.size());
     th->set_info(info, false);
     metadb_handle_ptr keep = track;
     auto notify = [this, keep] {

@@ -15,20 +15,6 @@ void print_line(const string8& line) {
     fflush(stdout);
 }
 
-bool read_text_file(const std::wstring& path, string8& out) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (64 << 20);
-    if (ok) {
-        out.resize((size_t)size.QuadPart);
-        DWORD got = 0;
-        ok = out.empty() || (ReadFile(h, out.data(), (DWORD)out.size(), &got, nullptr) && got == out.size());
-    }
-    CloseHandle(h);
-    return ok;
-}
-
 std::wstring full_path(const std::wstring& p) {
     wchar_t buf[MAX_PATH * 4];
     DWORD n = GetFullPathNameW(p.c_str(), MAX_PATH * 4, buf, nullptr);
@@ -76,7 +62,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     string8 script_text;
-    if (!script.empty() && !read_text_file(script, script_text)) {
+    if (!script.empty() && !host::read_whole_file(script, 64u << 20, script_text)) {
         print_line("error: cannot read the script " + fb_utf8(script));
         return 1;
     }
