@@ -215,9 +215,16 @@ player_host::player_host(const settings& s) : m_settings(s), m_main_thread(GetCu
     for (service_registration* r = g_registrations; r; r = r->get_next()) regs.push_back(r);
     std::reverse(regs.begin(), regs.end());  // link order
     std::stable_sort(regs.begin(), regs.end(), [](auto a, auto b) { return a->get_order() < b->get_order(); });
-    for (const service_registration* r : regs) {
-        service_ptr_t<service_base> obj = r->make(*this);
-        if (obj) m_host_services.emplace_back(r, obj);
+    try {
+        for (const service_registration* r : regs) {
+            service_ptr_t<service_base> obj = r->make(*this);
+            if (obj) m_host_services.emplace_back(r, obj);
+        }
+    } catch (...) {
+        m_host_services.clear();
+        if (m_main_window) DestroyWindow(m_main_window);
+        g_current = nullptr;  // no destructor runs for a half-built host
+        throw;
     }
 }
 
