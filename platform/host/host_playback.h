@@ -54,7 +54,7 @@ private:
     metadb_handle_ptr m_track;
     bool m_playing = false;
     bool m_paused = false;
-    double m_position = 0;
+    double m_position_ms = 0;  // in ms, so that the clock's whole-ms steps add up exactly
     double m_length = 0;
     bool m_has_dynamic = false;
     file_info m_dynamic;

@@ -81,7 +81,7 @@ void playback_engine::begin_track(const metadb_handle_ptr& track, bool paused) {
         m_track = track;
         m_playing = true;
         m_paused = paused;
-        m_position = 0;
+        m_position_ms = 0;
         m_last_time_event = 0;
         m_length = track->get_length();
         m_has_dynamic = false;
@@ -98,7 +98,7 @@ void playback_engine::stop(playback_control::t_stop_reason reason) {
         if (!m_playing) return;
         m_playing = false;
         m_paused = false;
-        m_position = 0;
+        m_position_ms = 0;
         m_track.release();
         m_has_dynamic = false;
         m_dynamic.reset();
@@ -124,7 +124,7 @@ void playback_engine::seek(double seconds) {
         if (!m_playing || !std::isfinite(seconds)) return;
         to = seconds < 0 ? 0 : seconds;
         if (m_length > 0 && to > m_length) to = m_length;
-        m_position = to;
+        m_position_ms = to * 1000.0;
         m_last_time_event = std::floor(to);
     }
     dispatch(play_callback_static::flag_on_playback_seek, [&](play_callback_static& cb) { cb.on_playback_seek(to); });
@@ -176,7 +176,7 @@ bool playback_engine::is_paused() {
 }
 double playback_engine::position() {
     std::lock_guard<std::recursive_mutex> l(m_lock);
-    return m_playing ? m_position : 0;
+    return m_playing ? m_position_ms / 1000.0 : 0;
 }
 double playback_engine::length() {
     std::lock_guard<std::recursive_mutex> l(m_lock);
@@ -196,7 +196,7 @@ bool playback_engine::format_title(titleformat_hook* hook, string8& out, const t
             return false;
         }
         track = m_track;
-        time = m_position;
+        time = m_position_ms / 1000.0;
         has_dynamic = m_has_dynamic;
         if (has_dynamic) dynamic = m_dynamic;
     }
@@ -210,13 +210,14 @@ void playback_engine::on_clock(double ms) {
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
         if (!m_playing) return;
-        if (!m_paused) m_position += ms / 1000.0;
-        if (m_length > 0 && m_position >= m_length) {
-            m_position = m_length;
+        if (!m_paused) m_position_ms += ms;
+        double position = m_position_ms / 1000.0;
+        if (m_length > 0 && position >= m_length) {
+            m_position_ms = m_length * 1000.0;
             ended = true;
             finished = m_track;
-        } else if (std::floor(m_position) > m_last_time_event) {
-            m_last_time_event = std::floor(m_position);
+        } else if (std::floor(position) > m_last_time_event) {
+            m_last_time_event = std::floor(position);
             time_event = m_last_time_event;
         }
     }

@@ -366,7 +366,10 @@ TEST_F(HostTest, PositionFollowsTheClock) {
     EXPECT_EQ(pb.position(), 0);
     pb.play(t);
     h->advance(1500);
-    EXPECT_NEAR(pb.position(), 1.5, 1e-9);
+    EXPECT_EQ(pb.position(), 1.5);  // exact: whole seconds must not come out as 0.999...
+    h->advance(4500);
+    EXPECT_EQ(pb.position(), 6.0);
+    pb.seek(1.5);
     pb.pause(true);
     h->advance(1000);
     EXPECT_NEAR(pb.position(), 1.5, 1e-9);
