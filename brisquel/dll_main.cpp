@@ -1,4 +1,4 @@
 // brisquel.dll entry point.
-#include <windows.h>
+#include "component/glue.h"
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) { return OnDllAttachDetach(reason, reserved) ? TRUE : FALSE; }
