@@ -43,17 +43,11 @@ void AssignPairList(string_pair_list& list, const string_pair_default* pairs, si
 }
 
 namespace {
-// Reads n bytes in slices, so a bogus count cannot allocate more than the data that is really there.
+// n bytes, read in slices so that a bogus count cannot allocate more than the data really there.
 std::vector<uint8_t> ReadBytes(stream_reader* in, size_t n, abort_callback& abort) {
-    std::vector<uint8_t> out;
-    uint8_t buf[4096];
-    while (n > 0) {
-        size_t k = std::min(n, sizeof(buf));
-        in->read_object(buf, k, abort);
-        out.insert(out.end(), buf, buf + k);
-        n -= k;
-    }
-    return out;
+    string8 bytes;
+    in->read_string_body(bytes, n, abort);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // UTF-16 units of a byte block; an odd last byte is dropped.
@@ -256,8 +250,9 @@ struct field_reader {
     void utf8(std::string& s) {
         s.clear();
         uint32_t n = in->read_lendian<uint32_t>(abort);
-        std::vector<uint8_t> b = ReadBytes(in, n, abort);
-        s.assign(b.begin(), b.end());
+        string8 bytes;
+        in->read_string_body(bytes, n, abort);
+        s.swap(bytes);
     }
     void pairs(string_pair_list& l) { ReadPairList(in, l, abort); }
     void secret(std::wstring& s) {
