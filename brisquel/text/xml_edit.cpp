@@ -1,0 +1,355 @@
+// XmlDocument editing: every change replaces one range of the text, then the index follows the edit (the
+// elements after the edit move, the ancestors grow) without parsing again.
+#include <cwchar>
+
+#include "text/xml_document.h"
+#include "text/xml_scanner.h"
+
+using namespace xml_scan;
+
+namespace {
+
+// A name that scans back as the same tag name.
+bool IsValidElementName(const wchar_t* name) {
+    return name && IsNameStart(name[0]) && TokenLength(name) == wcslen(name);
+}
+
+// An attribute name that the attribute scan reads back as one token.
+bool IsValidAttributeName(const wchar_t* name) {
+    if (!name || !*name) return false;
+    for (const wchar_t* p = name; *p; ++p)
+        if (IsDelimiter(*p)) return false;
+    return true;
+}
+
+}  // namespace
+
+void XmlDocument::ReplaceText(uint32_t offset, uint32_t removed, const std::wstring& inserted) {
+    size_t new_length = m_text.size() - removed + inserted.size();
+    if (m_text.capacity() < new_length) m_text.reserve(new_length + new_length / 2 + 128);
+    m_text.replace(offset, removed, inserted);
+}
+
+// Elements starting at or after offset move by diff (except skip, a record just linked in); grow_from and
+// its ancestors up to record 0 grow by diff.
+void XmlDocument::ShiftIndex(uint32_t offset, int64_t diff, uint32_t grow_from, uint32_t skip) {
+    const uint32_t d = (uint32_t)diff;  // wraps for a negative difference
+    for (size_t s = 0; s < m_segments.size(); ++s) {
+        XmlElementRecord* seg = m_segments[s];
+        uint32_t base = (uint32_t)(s * kSegmentSize);
+        uint32_t n = m_count - base < kSegmentSize ? m_count - base : kSegmentSize;
+        for (uint32_t k = s ? 0 : 1; k < n; ++k) {
+            XmlElementRecord& e = seg[k];
+            if (e.start >= offset && !(e.flags & kElemDeleted) && base + k != skip) e.start += d;
+        }
+    }
+    for (uint32_t a = grow_from;; a = Rec(a).parent) {
+        Rec(a).length += d;
+        if (!a) break;
+    }
+}
+
+bool XmlDocument::SetAttribute(const wchar_t* name, const wchar_t* value) {
+    if (!m_current || m_node_type != 1 || !IsLive(m_current) || !IsValidAttributeName(name)) return false;
+    const uint32_t cur = m_current;
+    const XmlElementRecord& e = Rec(cur);
+    const wchar_t* t = m_text.c_str();
+    const uint32_t tag_end = e.start + e.start_tag_length;
+    AttributeMatch m;
+    FindAttribute(t, e.start + 1, tag_end, name, wcslen(name), Fold(), m);
+    std::wstring quoted = L"\"" + EscapeText(value, -1, kEscapeQuotes) + L"\"";
+
+    struct Edit {
+        uint32_t offset, removed;
+        std::wstring text;
+    };
+    Edit candidates[2];
+    size_t n = 0;
+    if (m.found && !m.bare) {
+        uint32_t at = m.quoted ? m.value_start - 1 : m.value_start;
+        uint32_t removed = m.value_length + (m.quoted ? 1 : 0);
+        // The closing quote goes too when there is one.
+        if (m.quoted && at + 1 + m.value_length < tag_end && t[at + 1 + m.value_length] == t[at]) ++removed;
+        candidates[n++] = Edit{at, removed, quoted};
+    } else if (m.found) {
+        // A bare attribute keeps its name and gains a value.
+        candidates[n++] = Edit{m.name_start + m.name_length, 0, L"=" + quoted};
+    } else {
+        std::wstring added = L" " + std::wstring(name) + L"=" + quoted;
+        if (m.insert_at < tag_end) candidates[n++] = Edit{m.insert_at, 0, added};
+        candidates[n++] = Edit{m.tag_name_end, 0, added};
+    }
+
+    // The edited start tag must scan as the same kind of tag with the same name, and give the value back;
+    // otherwise (tags whose quoting the two scans read differently) the next candidate is tried.
+    const bool was_empty = IsEmptyElementTag(cur);
+    const uint32_t name_len = TagNameLength(cur);
+    for (size_t i = 0; i < n; ++i) {
+        const Edit& ed = candidates[i];
+        std::wstring tag(t + e.start, e.start_tag_length);
+        tag.replace(ed.offset - e.start, ed.removed, ed.text);
+        Node node;
+        NextNode(tag.c_str(), 0, node);
+        if (node.type != kNodeStartTag || node.length != tag.size() || node.empty_element != was_empty) continue;
+        if (TokenLength(tag.c_str() + 1) != name_len) continue;
+        AttributeMatch check;
+        FindAttribute(tag.c_str(), 1, (uint32_t)tag.size(), name, wcslen(name), Fold(), check);
+        if (!check.found || check.bare ||
+            tag.compare(check.value_start, check.value_length, quoted, 1, quoted.size() - 2) != 0)
+            continue;
+        int64_t diff = (int64_t)ed.text.size() - ed.removed;
+        ReplaceText(ed.offset, ed.removed, ed.text);
+        Rec(cur).start_tag_length += (uint32_t)diff;
+        ShiftIndex(ed.offset, diff, cur, 0);
+        return true;
+    }
+    return false;
+}
+
+bool XmlDocument::SetElementText(int position, const wchar_t* text, int flags) {
+    if (position <= 0 || !IsLive((uint32_t)position) || HasChildElements((uint32_t)position)) return false;
+    const uint32_t pos = (uint32_t)position;
+    const XmlElementRecord& e = Rec(pos);
+    const wchar_t* t = m_text.c_str();
+    std::wstring content = (flags & kCData) ? CDataForm(text) : EscapeText(text ? text : L"", -1, flags);
+    const uint32_t name_len = TagNameLength(pos);
+    std::wstring name(t + e.start + 1, name_len);
+    uint32_t offset, removed;
+    std::wstring inserted;
+    if (IsEmptyElementTag(pos)) {
+        // "<name .../>": the '/' becomes ">" content "</name", the old '>' closes the end tag.
+        offset = e.start + e.start_tag_length - 2;
+        if (t[offset] != '/') return false;
+        removed = 1;
+        inserted = L">" + content + L"</" + name;
+        Rec(pos).start_tag_length -= 1;
+        Rec(pos).end_tag_length = name_len + 3;
+    } else if (e.flags & kElemUnended) {
+        offset = e.start + e.start_tag_length - 1;
+        removed = 0;
+        inserted = L">" + content + L"</" + name;
+        Rec(pos).flags &= ~kElemUnended;
+        Rec(pos).end_tag_length = name_len + 3;
+    } else {
+        offset = e.start + e.start_tag_length;
+        removed = e.length - e.start_tag_length - e.end_tag_length;
+        inserted = content;
+    }
+    int64_t diff = (int64_t)inserted.size() - removed;
+    ReplaceText(offset, removed, inserted);
+    Rec(pos).flags &= ~kElemBadContent;
+    ShiftIndex(offset, diff, pos, 0);
+    return true;
+}
+
+bool XmlDocument::AddElement(const wchar_t* name, const wchar_t* text, int flags) {
+    const bool has_text = text && *text;
+    if ((flags & kAsChild) && (!m_current || m_node_type != 1)) return false;
+    if ((flags & kStartTagOnly) && has_text) return false;
+    if (!IsValidElementName(name)) return false;
+    const uint32_t parent = (flags & kAsChild) ? m_current : m_parent;
+    const uint32_t ref = (flags & kAsChild) ? m_child : m_current;
+    if ((parent && !IsLive(parent)) || (ref && (!IsLive(ref) || Rec(ref).parent != parent))) return false;
+
+    const uint32_t name_len = (uint32_t)wcslen(name);
+    std::wstring markup = L"<";
+    markup += name;
+    uint32_t start_tag_length, end_tag_length = 0, record_flags = 0;
+    if (has_text) {
+        markup += L'>';
+        markup += (flags & kCData) ? CDataForm(text) : EscapeText(text, -1, flags & (kKeepReferences | kEscapeQuotes));
+        markup += L"</";
+        markup += name;
+        markup += L'>';
+        start_tag_length = name_len + 2;
+        end_tag_length = name_len + 3;
+    } else {
+        if (flags & kStartTagOnly) {
+            markup += L'>';
+            record_flags = kElemUnended;
+        } else {
+            markup += (flags & kSpaceBeforeSlash) ? L" />" : L"/>";
+        }
+        start_tag_length = (uint32_t)markup.size();
+    }
+
+    const bool lines = !(flags & kNoLineBreaks);
+    const std::wstring line_break = lines ? L"\r\n" : L"";
+    const wchar_t* t = m_text.c_str();
+    const bool parent_empty = IsEmptyElementTag(parent);
+    const bool parent_unended = parent && (Rec(parent).flags & kElemUnended);
+    uint32_t offset, removed = 0, markup_at;
+    std::wstring inserted;
+    if (parent_empty || parent_unended) {
+        // The parent gains its end tag around the new element, closed by the parent's own '>'.
+        const XmlElementRecord& p = Rec(parent);
+        const uint32_t parent_name_len = TagNameLength(parent);
+        std::wstring parent_name(t + p.start + 1, parent_name_len);
+        if (parent_empty) {
+            offset = p.start + p.start_tag_length - 2;
+            if (t[offset] != '/') return false;
+            removed = 1;
+        } else {
+            offset = p.start + p.start_tag_length - 1;
+        }
+        inserted = L">" + line_break + markup + line_break + L"</" + parent_name;
+        markup_at = offset + 1 + (uint32_t)line_break.size();
+        if (parent_empty) Rec(parent).start_tag_length -= 1;
+        Rec(parent).flags &= ~kElemUnended;
+        Rec(parent).end_tag_length = parent_name_len + 3;
+    } else {
+        if (ref) {
+            const XmlElementRecord& r = Rec(ref);
+            offset = (flags & kInsertBefore) ? r.start : r.start + r.length;
+        } else if (!parent) {
+            offset = (flags & kInsertBefore) ? 0 : (uint32_t)m_text.size();
+        } else {
+            const XmlElementRecord& p = Rec(parent);
+            offset = (flags & kInsertBefore) ? p.start + p.start_tag_length : p.start + p.length - p.end_tag_length;
+        }
+        if (lines) {
+            uint32_t j = offset;
+            while (IsSpace(t[j])) ++j;
+            if (t[j] == '<' || j == m_text.size()) offset = j;
+        }
+        std::wstring before;
+        if (parent && lines) {
+            const XmlElementRecord& p = Rec(parent);
+            if (p.length == p.start_tag_length + p.end_tag_length) before = line_break;
+        }
+        inserted = before + markup + line_break;
+        markup_at = offset + (uint32_t)before.size();
+    }
+
+    ReplaceText(offset, removed, inserted);
+    const uint32_t r = NewRecord();
+    XmlElementRecord& e = Rec(r);
+    e.start = markup_at;
+    e.length = (uint32_t)markup.size();
+    e.start_tag_length = start_tag_length;
+    e.end_tag_length = end_tag_length;
+    e.flags = record_flags;
+    e.level = parent ? Rec(parent).level + 1 : 0;
+    e.parent = parent;
+    e.first_child = 0;
+    e.next_sibling = 0;
+    e.prev_sibling = r;
+    if (ref && (flags & kInsertBefore))
+        LinkBefore(parent, ref, r);
+    else if (ref)
+        LinkAfter(parent, ref, r);
+    else if (flags & kInsertBefore)
+        LinkFirst(parent, r);
+    else
+        LinkLast(parent, r);
+    ShiftIndex(offset, (int64_t)inserted.size() - removed, parent, r);
+    if (flags & kAsChild) {
+        m_child = r;
+    } else {
+        m_current = r;
+        m_child = 0;
+    }
+    m_node_type = 1;
+    return true;
+}
+
+void XmlDocument::LinkFirst(uint32_t parent, uint32_t r) {
+    XmlElementRecord& p = Rec(parent);
+    XmlElementRecord& e = Rec(r);
+    uint32_t old = p.first_child;
+    e.flags |= kElemFirstChild;
+    if (!old) {
+        e.prev_sibling = r;
+        e.next_sibling = 0;
+    } else {
+        e.prev_sibling = Rec(old).prev_sibling;
+        e.next_sibling = old;
+        Rec(old).prev_sibling = r;
+        Rec(old).flags &= ~kElemFirstChild;
+    }
+    p.first_child = r;
+}
+
+void XmlDocument::LinkAfter(uint32_t parent, uint32_t ref, uint32_t r) {
+    uint32_t next = Rec(ref).next_sibling;
+    Rec(r).prev_sibling = ref;
+    Rec(r).next_sibling = next;
+    Rec(r).flags &= ~kElemFirstChild;
+    Rec(ref).next_sibling = r;
+    if (next)
+        Rec(next).prev_sibling = r;
+    else
+        Rec(Rec(parent).first_child).prev_sibling = r;
+}
+
+void XmlDocument::LinkBefore(uint32_t parent, uint32_t ref, uint32_t r) {
+    if (Rec(parent).first_child == ref)
+        LinkFirst(parent, r);
+    else
+        LinkAfter(parent, Rec(ref).prev_sibling, r);
+}
+
+void XmlDocument::LinkLast(uint32_t parent, uint32_t r) {
+    uint32_t first = Rec(parent).first_child;
+    if (!first)
+        LinkFirst(parent, r);
+    else
+        LinkAfter(parent, Rec(first).prev_sibling, r);
+}
+
+bool XmlDocument::RemoveElement() {
+    if (!m_current || m_node_type != 1 || !IsLive(m_current)) return false;
+    const uint32_t cur = m_current;
+    const XmlElementRecord& e = Rec(cur);
+    const uint32_t parent = e.parent;
+    const wchar_t* t = m_text.c_str();
+    const uint32_t offset = e.start;
+    uint32_t end = e.start + e.length;
+    uint32_t j = end;
+    while (IsSpace(t[j])) ++j;
+    if (t[j] == '<' || j == m_text.size()) end = j;
+
+    // Unlink.
+    XmlElementRecord& p = Rec(parent);
+    const bool first = p.first_child == cur;
+    const uint32_t prev = first ? 0 : e.prev_sibling;
+    const uint32_t next = e.next_sibling;
+    if (first) {
+        p.first_child = next;
+        if (next) {
+            Rec(next).flags |= kElemFirstChild;
+            Rec(next).prev_sibling = e.prev_sibling;
+        }
+    } else {
+        Rec(prev).next_sibling = next;
+        if (next)
+            Rec(next).prev_sibling = prev;
+        else
+            Rec(p.first_child).prev_sibling = prev;
+    }
+
+    // The element and its descendants are marked and chained as removed (a walk without recursion).
+    std::vector<uint32_t> removed;
+    for (uint32_t n = cur;;) {
+        removed.push_back(n);
+        if (Rec(n).first_child) {
+            n = Rec(n).first_child;
+            continue;
+        }
+        while (n != cur && !Rec(n).next_sibling) n = Rec(n).parent;
+        if (n == cur) break;
+        n = Rec(n).next_sibling;
+    }
+    for (uint32_t n : removed) {
+        Rec(n).flags |= kElemDeleted;
+        Rec(n).next_sibling = m_deleted;
+        m_deleted = n;
+    }
+
+    ReplaceText(offset, end - offset, std::wstring());
+    ShiftIndex(offset, -(int64_t)(end - offset), parent, 0);
+    m_current = prev;
+    m_child = 0;
+    m_node_type = prev ? 1 : 0;
+    return true;
+}

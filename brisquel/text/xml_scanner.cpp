@@ -1,0 +1,461 @@
+#include "text/xml_scanner.h"
+
+#include <cwchar>
+
+#include "text/string_utils.h"
+#include "text/xml_document.h"
+
+namespace xml_scan {
+namespace {
+
+void AddMessage(Node& node, NodeError error, uint32_t offset, Construct construct = kInTag) {
+    if (node.message_count < sizeof(node.messages) / sizeof(node.messages[0]))
+        node.messages[node.message_count++] = NodeMessage{error, construct, offset};
+}
+
+// Sets the node's end at p (exclusive).
+inline void EndAt(const wchar_t* text, Node& node, const wchar_t* p) {
+    node.length = (uint32_t)(p - text) - node.start;
+}
+
+// The text ended inside markup: the node becomes bad markup running to the end.
+void Unterminated(const wchar_t* text, Node& node, const wchar_t* at_end, Construct construct) {
+    AddMessage(node, kUnterminatedTagSyntax, node.start, construct);
+    node.type = kNodeBadMarkup;
+    node.empty_element = false;
+    EndAt(text, node, at_end);
+}
+
+// Bad markup runs from `from` to the next '>' (included) or stops before the next '<'.
+void BadMarkup(const wchar_t* text, Node& node, const wchar_t* from) {
+    const wchar_t* p = from;
+    while (*p && *p != '>' && *p != '<') ++p;
+    node.type = kNodeBadMarkup;
+    if (*p == '>') {
+        EndAt(text, node, p + 1);
+    } else if (*p == '<') {
+        EndAt(text, node, p);
+    } else {
+        Unterminated(text, node, p, kInTag);
+    }
+}
+
+// Finds the closing sequence "c1 c2 >" (c2 may be 0 for a two-character closer) at or after p; returns the
+// position after the '>' or null at the end of the text (end then points at the NUL).
+const wchar_t* FindCloser(const wchar_t* p, wchar_t c1, wchar_t c2, const wchar_t*& end) {
+    for (;; ++p) {
+        wchar_t c = *p;
+        if (!c) {
+            end = p;
+            return nullptr;
+        }
+        if (c != c1) continue;
+        if (c2) {
+            if (p[1] == c2 && p[2] == '>') return p + 3;
+        } else if (p[1] == '>') {
+            return p + 2;
+        }
+    }
+}
+
+// Start tag from p ('<' followed by a name character). Returns the end (after '>') or null at the end of
+// the text (end then at the NUL).
+const wchar_t* ScanStartTag(const wchar_t* p, bool& empty, const wchar_t*& end) {
+    const wchar_t* q = p + 1;
+    while (*q && !IsSpace(*q) && *q != '/' && *q != '>') ++q;
+    const wchar_t* name_end = q;
+    bool expect_value = false;
+    bool unquoted = false;
+    for (;;) {
+        wchar_t c = *q;
+        if (!c) {
+            end = q;
+            return nullptr;
+        }
+        if (c == '>') {
+            empty = q[-1] == '/' && !unquoted &&
+                    (q - 1 == name_end || IsSpace(q[-2]) || q[-2] == '"' || q[-2] == '\'');
+            return q + 1;
+        }
+        if (unquoted) {
+            if (IsSpace(c)) unquoted = false;
+            ++q;
+            continue;
+        }
+        if (expect_value) {
+            if (c == '"' || c == '\'') {
+                const wchar_t* r = q + 1;
+                while (*r && *r != c) ++r;
+                if (!*r) {
+                    end = r;
+                    return nullptr;
+                }
+                expect_value = false;
+                q = r + 1;
+                continue;
+            }
+            if (!IsSpace(c) && c != '=') {
+                unquoted = true;
+                expect_value = false;
+            }
+            ++q;
+            continue;
+        }
+        if (c == '=' && q[-1] != '=') expect_value = true;
+        ++q;
+    }
+}
+
+// Markup other than "<!" constructs and DOCTYPEs: end tags, processing instructions, start tags and bad
+// markup. Used for top-level nodes and for the constructs nested in a DOCTYPE.
+void ScanMarkup(const wchar_t* text, const wchar_t* p, Node& node, Construct unterminated_as, bool nested) {
+    wchar_t c1 = p[1];
+    const wchar_t* end = nullptr;
+    if (c1 == '/') {
+        const wchar_t* q = p + 2;
+        while (*q && *q != '>') ++q;
+        if (!*q) return Unterminated(text, node, q, nested ? unterminated_as : kInEndTag);
+        node.type = kNodeEndTag;
+        return EndAt(text, node, q + 1);
+    }
+    if (c1 == '?') {
+        // The closing "?>" comes after the opening "<?", never overlapping it.
+        const wchar_t* after = FindCloser(p + 2, '?', 0, end);
+        if (!after) return Unterminated(text, node, end, nested ? unterminated_as : kInProcessingInstruction);
+        node.type = kNodeProcessingInstruction;
+        return EndAt(text, node, after);
+    }
+    if (IsNameStart(c1)) {
+        bool empty = false;
+        const wchar_t* after = ScanStartTag(p, empty, end);
+        if (!after) return Unterminated(text, node, end, nested ? unterminated_as : kInStartTag);
+        node.type = kNodeStartTag;
+        node.empty_element = empty && !nested;
+        return EndAt(text, node, after);
+    }
+    AddMessage(node, kFirstTagSyntax, (uint32_t)(p - text));
+    BadMarkup(text, node, p + 1);
+}
+
+void ScanDoctype(const wchar_t* text, const wchar_t* p, Node& node) {
+    const wchar_t* q = p + 3;
+    const wchar_t* end = nullptr;
+    for (;;) {
+        wchar_t c = *q;
+        if (!c) return Unterminated(text, node, q, kInDoctype);
+        if (c == '>') {
+            node.type = kNodeDoctype;
+            return EndAt(text, node, q + 1);
+        }
+        if (c != '<') {
+            ++q;
+            continue;
+        }
+        if (q[1] == '!') {
+            wchar_t k = q[2];
+            if (k == 'E' || k == 'A' || k == 'N') {
+                const wchar_t* r = q + 3;
+                for (;;) {
+                    wchar_t d = *r;
+                    if (!d) return Unterminated(text, node, r, kInDoctype);
+                    if (d == '>') break;
+                    if (d == '"' || d == '\'') {
+                        ++r;
+                        while (*r && *r != d) ++r;
+                        if (!*r) return Unterminated(text, node, r, kInDoctype);
+                    }
+                    ++r;
+                }
+                q = r + 1;
+                continue;
+            }
+            if (k == '-' && q[3] == '-') {
+                const wchar_t* after = FindCloser(q + 4, '-', '-', end);
+                if (!after) return Unterminated(text, node, end, kInDoctype);
+                q = after;
+                continue;
+            }
+            AddMessage(node, kDoctypeTagSyntax, (uint32_t)(q - text));
+            return BadMarkup(text, node, q + 1);
+        }
+        Node inner{};
+        inner.start = (uint32_t)(q - text);
+        ScanMarkup(text, q, inner, kInDoctype, true);
+        if (inner.type == kNodeBadMarkup) {
+            // The DOCTYPE fails with its nested construct; an unterminated one is reported as the DOCTYPE.
+            for (uint32_t i = 0; i < inner.message_count; ++i) {
+                NodeMessage m = inner.messages[i];
+                if (m.error == kUnterminatedTagSyntax) {
+                    m.offset = node.start;
+                    m.construct = kInDoctype;
+                }
+                AddMessage(node, m.error, m.offset, m.construct);
+            }
+            node.type = kNodeBadMarkup;
+            return EndAt(text, node, text + inner.start + inner.length);
+        }
+        q = text + inner.start + inner.length;
+    }
+}
+
+}  // namespace
+
+void NextNode(const wchar_t* text, uint32_t pos, Node& node) {
+    node.start = pos;
+    node.length = 0;
+    node.empty_element = false;
+    node.message_count = 0;
+    const wchar_t* p = text + pos;
+    wchar_t c = *p;
+    if (!c) {
+        node.type = kNodeEndOfDocument;
+        return;
+    }
+    if (c != '<') {
+        const wchar_t* q = p;
+        if (IsSpace(c)) {
+            do ++q;
+            while (IsSpace(*q));
+            if (!*q || *q == '<') {
+                node.type = kNodeWhitespace;
+                return EndAt(text, node, q);
+            }
+        }
+        // The first character of a text node (or the one that made whitespace text) never ends it.
+        ++q;
+        for (;;) {
+            wchar_t d = *q;
+            if (!d || d == '<') break;
+            ++q;
+            if (d == '>') break;
+        }
+        node.type = kNodeText;
+        return EndAt(text, node, q);
+    }
+    if (p[1] != '!') return ScanMarkup(text, p, node, kInTag, false);
+    wchar_t c2 = p[2];
+    const wchar_t* end = nullptr;
+    if (c2 == '-') {
+        if (p[3] != '-') {
+            AddMessage(node, kCommentTagSyntax, pos);
+            return BadMarkup(text, node, p + 1);
+        }
+        // "-->" must follow the whole opening "<!--".
+        const wchar_t* after = FindCloser(p + 4, '-', '-', end);
+        if (!after) return Unterminated(text, node, end, kInComment);
+        node.type = kNodeComment;
+        return EndAt(text, node, after);
+    }
+    if (c2 == '[') {
+        if (wcsncmp(p + 2, L"[CDATA[", 7) != 0) {
+            AddMessage(node, kCDataSectionSyntax, pos);
+            return BadMarkup(text, node, p + 1);
+        }
+        const wchar_t* after = FindCloser(p + 9, ']', ']', end);
+        if (!after) return Unterminated(text, node, end, kInCData);
+        node.type = kNodeCData;
+        return EndAt(text, node, after);
+    }
+    if (c2 == 'D') return ScanDoctype(text, p, node);
+    AddMessage(node, kExclamationTagSyntax, pos);
+    BadMarkup(text, node, p + 1);
+}
+
+bool MatchName(const wchar_t* token, size_t token_len, const wchar_t* name, size_t name_len, bool fold) {
+    if (token_len > name_len) return false;
+    if (!fold) {
+        if (wmemcmp(token, name, token_len) != 0) return false;
+    } else {
+        bool exact = false;
+        for (size_t i = 0; i < token_len; ++i) {
+            wchar_t a = token[i], b = name[i];
+            if (a == b) {
+                if (a >= 0x80) exact = true;
+                continue;
+            }
+            if (exact) return false;
+            if (a >= 'A' && a <= 'Z') a += 'a' - 'A';
+            if (b >= 'A' && b <= 'Z') b += 'a' - 'A';
+            if (a != b) return false;
+        }
+    }
+    if (token_len == name_len) return true;
+    wchar_t next = name[token_len];
+    return next == ' ' || next == '=' || next == '/' || next == '[' || next == ']';
+}
+
+namespace {
+
+// A cursor over [pos, end) of the attribute scan.
+struct AttrCursor {
+    const wchar_t* text;
+    uint32_t pos;
+    uint32_t end;
+    wchar_t at(uint32_t i) const { return i < end ? text[i] : 0; }
+    void SkipSpace() {
+        while (pos < end && IsSpace(text[pos])) ++pos;
+    }
+};
+
+struct AttrToken {
+    uint32_t start, length;  // inside the quotes for a quoted token
+    uint32_t after;          // position after the token (after the closing quote)
+    bool quoted;
+    bool empty() const { return !length && !quoted; }
+};
+
+// value: the token follows '=' (an unquoted one then runs to whitespace or '>').
+AttrToken NextAttrToken(AttrCursor& cur, bool value) {
+    cur.SkipSpace();
+    AttrToken t{cur.pos, 0, cur.pos, false};
+    wchar_t c = cur.at(cur.pos);
+    if (!c) return t;
+    if (c == '"' || c == '\'') {
+        uint32_t i = cur.pos + 1;
+        while (cur.at(i) && cur.at(i) != c) ++i;
+        t.start = cur.pos + 1;
+        t.length = i - t.start;
+        t.quoted = true;
+        t.after = cur.at(i) ? i + 1 : i;
+        cur.pos = t.after;
+        return t;
+    }
+    uint32_t i = cur.pos;
+    if (value) {
+        while (cur.at(i) && !IsSpace(cur.at(i)) && cur.at(i) != '>') ++i;
+    } else if (c == '=' || c == '>' || c == '/' || c == '?') {
+        i = cur.pos + 1;
+    } else {
+        for (;;) {
+            wchar_t d = cur.at(i);
+            if (!d || IsSpace(d) || d == '=' || d == '>' || d == '/' || d == '?') break;
+            ++i;
+        }
+    }
+    t.length = i - cur.pos;
+    t.after = i;
+    cur.pos = i;
+    return t;
+}
+
+bool IsSingle(const wchar_t* text, const AttrToken& t, wchar_t c) {
+    return !t.quoted && t.length == 1 && text[t.start] == c;
+}
+
+}  // namespace
+
+void FindAttribute(const wchar_t* text, uint32_t begin, uint32_t end, const wchar_t* name, size_t name_len,
+                   bool fold, AttributeMatch& match) {
+    match = AttributeMatch{};
+    AttrCursor cur{text, begin, end};
+    AttrToken tag = NextAttrToken(cur, false);
+    match.tag_name_end = tag.after;
+    match.insert_at = tag.after;
+    for (;;) {
+        AttrToken t = NextAttrToken(cur, false);
+        if (t.empty() || IsSingle(text, t, '/') || IsSingle(text, t, '>') || IsSingle(text, t, '?')) return;
+        if (IsSingle(text, t, '=')) {
+            // A stray '=' with no name before it: its value is skipped.
+            AttrToken v = NextAttrToken(cur, true);
+            match.insert_at = v.after;
+            continue;
+        }
+        uint32_t saved = cur.pos;
+        AttrToken eq = NextAttrToken(cur, false);
+        AttrToken value{};
+        bool has_value = IsSingle(text, eq, '=');
+        if (has_value) {
+            value = NextAttrToken(cur, true);
+        } else {
+            cur.pos = saved;
+        }
+        if (!t.quoted && name && MatchName(text + t.start, t.length, name, name_len, fold)) {
+            match.found = true;
+            match.name_start = t.start;
+            match.name_length = t.length;
+            if (has_value) {
+                match.quoted = value.quoted;
+                match.value_start = value.start;
+                match.value_length = value.length;
+            } else {
+                match.bare = true;
+                match.value_start = t.start;
+                match.value_length = t.length;
+            }
+            return;
+        }
+        match.insert_at = has_value ? value.after : t.after;
+    }
+}
+
+void AddResult(std::wstring& log, const wchar_t* entry, const LogAttr* attrs, size_t count, bool update) {
+    if (log.size() >= 1000) return;
+    auto value_text = [](const LogAttr& a) {
+        if (a.text) return XmlDocument::EscapeText(a.text, -1, XmlDocument::kEscapeQuotes);
+        return Int64ToText(a.number);
+    };
+    if (update) {
+        std::wstring open = L"<";
+        open += entry;
+        size_t at = 0;
+        for (;;) {
+            at = log.find(open, at);
+            if (at == std::wstring::npos) break;
+            wchar_t next = at + open.size() < log.size() ? log[at + open.size()] : 0;
+            if (next == ' ' || next == '/') break;
+            at += open.size();
+        }
+        if (at != std::wstring::npos) {
+            for (size_t i = 0; i < count; ++i) {
+                size_t close = log.find(L"/>", at);
+                if (close == std::wstring::npos) break;
+                std::wstring key = L" ";
+                key += attrs[i].name;
+                key += L"=\"";
+                size_t k = log.find(key, at);
+                std::wstring v = value_text(attrs[i]);
+                if (k != std::wstring::npos && k < close) {
+                    size_t vstart = k + key.size();
+                    size_t vend = log.find(L'"', vstart);
+                    log.replace(vstart, vend - vstart, v);
+                } else {
+                    log.insert(close, key + v + L"\"");
+                }
+            }
+            return;
+        }
+    }
+    log += L'<';
+    log += entry;
+    for (size_t i = 0; i < count; ++i) {
+        log += L' ';
+        log += attrs[i].name;
+        log += L"=\"";
+        log += value_text(attrs[i]);
+        log += L'"';
+    }
+    log += L"/>";
+}
+
+void AddNodeMessages(std::wstring& log, const Node& node) {
+    static const wchar_t* const kErrorNames[] = {
+        L"first_tag_syntax", L"exclamation_tag_syntax", L"doctype_tag_syntax", L"comment_tag_syntax",
+        L"cdata_section_syntax", L"unterminated_tag_syntax"};
+    static const wchar_t* const kConstructNames[] = {
+        L"start_tag", L"end_tag", L"cdata_section", L"processing_instruction", L"comment", L"document_type",
+        L"tag"};
+    for (uint32_t i = 0; i < node.message_count; ++i) {
+        const NodeMessage& m = node.messages[i];
+        bool seen = false;
+        for (uint32_t j = 0; j < i; ++j) seen = seen || node.messages[j].error == m.error;
+        if (seen) continue;
+        if (m.error == kUnterminatedTagSyntax) {
+            AddResult(log, kErrorNames[m.error],
+                      {LogAttr(L"type", kConstructNames[m.construct]), LogAttr(L"offset", (long long)m.offset)});
+        } else {
+            AddResult(log, kErrorNames[m.error], {LogAttr(L"offset", (long long)m.offset)});
+        }
+    }
+}
+
+}  // namespace xml_scan
