@@ -1,0 +1,98 @@
+// The player's playlist loading (a loader chosen by the file's content type, else by the path's
+// extension) and its information hints for tracks that no file describes.
+#include "host.h"
+#include "host_tracks.h"
+#include "fb/metadb_io.h"
+#include "fb/playlist.h"
+
+namespace host {
+namespace {
+
+string8 extension_of(const char* path) {
+    string8 p = path;
+    size_t end = p.find_first_of("?#", p.find("://") == string8::npos ? 0 : p.find("://") + 3);
+    if (end != string8::npos) p.resize(end);
+    size_t slash = p.find_last_of("/\\");
+    size_t dot = p.rfind('.');
+    if (dot == string8::npos || (slash != string8::npos && dot < slash)) return {};
+    return p.substr(dot + 1);
+}
+
+class playlist_loading_service : public playlist_loading {
+public:
+    explicit playlist_loading_service(player_host& h) : m_host(h) {}
+
+    void load_playlist(const file_ptr& hint, const char* path, playlist_loader_callback& callback, abort_callback& abort) override {
+        file_ptr f = hint;
+        if (!f) open_file(f, path, abort);
+        auto loaders = m_host.all_services<playlist_loader>();
+        service_ptr_t<playlist_loader> chosen;
+        string8 type;
+        if (f->get_content_type(type)) {
+            for (auto& l : loaders)
+                if (l->is_our_content_type(type.c_str())) {
+                    chosen = l;
+                    break;
+                }
+        }
+        string8 ext = extension_of(path);
+        if (!chosen && !ext.empty()) {
+            for (auto& l : loaders)
+                if (_stricmp(l->get_extension(), ext.c_str()) == 0) {
+                    chosen = l;
+                    break;
+                }
+        }
+        if (!chosen) throw exception_io_data("Unsupported playlist format");
+        chosen->open(path, f, callback, abort);
+    }
+
+private:
+    void open_file(file_ptr& out, const char* path, abort_callback& abort) {
+        for (auto& fs : m_host.all_services<filesystem>())
+            if (fs->is_our_path(path)) return fs->open(out, path, filesystem::open_mode_read, abort);
+        throw exception_io_not_found("No filesystem for this location");
+    }
+
+    player_host& m_host;
+};
+
+class hint_list : public metadb_hint_list {
+public:
+    explicit hint_list(player_host& h) : m_host(h) {}
+    void add_hint(const metadb_handle_ptr& track, const file_info& info, const t_filestats&, bool) override {
+        if (!track) return;
+        std::lock_guard<std::mutex> l(m_lock);
+        m_hints.emplace_back(track, info);
+    }
+    void on_done() override {
+        std::vector<std::pair<metadb_handle_ptr, file_info>> hints;
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            hints.swap(m_hints);
+        }
+        for (auto& [track, info] : hints) m_host.tracks().set_info_hint(track, info);
+    }
+
+private:
+    player_host& m_host;
+    std::mutex m_lock;
+    std::vector<std::pair<metadb_handle_ptr, file_info>> m_hints;
+};
+
+class metadb_io_service : public metadb_io_v2 {
+public:
+    explicit metadb_io_service(player_host& h) : m_host(h) {}
+    service_ptr_t<metadb_hint_list> create_hint_list() override { return fb_new<hint_list>(m_host); }
+
+private:
+    player_host& m_host;
+};
+
+host_service<playlist_loading_service> g_playlist_loading("playlist loading");
+host_service<metadb_io_service> g_metadb_io("track information hints");
+class_name n1(playlist_loader::class_guid, "playlist_loader"), n2(playlist_loading::class_guid, "playlist_loading"),
+    n3(metadb_io_v2::class_guid, "metadb_io_v2");
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""A stand-in for the radio web service on 127.0.0.1.
+
+Service requests:
+  /radio/handshake.php   sign-in: session key, base_url (this server), base_path "/radio"
+  /radio/adjust.php      tunes the session to the station in `url`
+  /radio/xspf.php        the tuned station's playlist (XSPF); each track's album is the station address
+
+Test requests:
+  /_control?name=value&...  sets switches (reset=1 first restores every default and forgets requests;
+                            release=1 ends every stalled reply)
+  /_requests                the service requests received so far, one "path?query" line each
+
+Switches:
+  handshake   normal | refuse (session FAILED) | empty_session | stall | huge | raw (body = handshake_body)
+  expect_user, expect_md5   when set, a sign-in with other values is refused
+  adjust      normal | stall | huge;  tune_error=N answers "error=N"
+  xspf        normal | empty | malformed | stall | huge
+  tracks      tracks per playlist (default 5)
+  adjust_delay_ms, xspf_delay_ms   pauses before answering
+"""
+import argparse
+import http.server
+import itertools
+import threading
+import time
+import urllib.parse
+from xml.sax.saxutils import escape
+
+DEFAULTS = {
+    "handshake": "normal",
+    "handshake_body": "",
+    "expect_user": "",
+    "expect_md5": "",
+    "adjust": "normal",
+    "tune_error": "",
+    "xspf": "normal",
+    "tracks": "5",
+    "adjust_delay_ms": "0",
+    "xspf_delay_ms": "0",
+}
+
+lock = threading.Lock()
+switches = dict(DEFAULTS)
+requests = []
+sessions = {}  # session key -> tuned station
+release = threading.Event()
+key_counter = itertools.count(1)
+track_counter = itertools.count(1)
+
+
+def switch(name):
+    with lock:
+        return switches[name]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, body, content_type="text/plain; charset=utf-8", status=200):
+        data = body.encode("utf-8") if isinstance(body, str) else body
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def stall(self, headers_first, content_type="text/plain"):
+        if headers_first:
+            self.send_response(200)
+            self.send_header("Content-Type", content_type)
+            self.end_headers()
+            self.wfile.write(b"<playlist")
+            self.wfile.flush()
+        release.wait(60)
+
+    def huge(self, content_type="text/plain"):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.end_headers()
+        chunk = b"x" * 65536
+        try:
+            for _ in range(160):  # 10 MiB
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        params = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
+        if url.path == "/_control":
+            with lock:
+                if params.get("reset") == "1":
+                    switches.clear()
+                    switches.update(DEFAULTS)
+                    requests.clear()
+                    sessions.clear()
+                    release.clear()
+                for k, v in params.items():
+                    if k in switches:
+                        switches[k] = v
+            if params.get("release") == "1":
+                release.set()
+            return self.reply("ok")
+        if url.path == "/_requests":
+            with lock:
+                return self.reply("".join(r + "\n" for r in requests))
+        with lock:
+            requests.append(self.path)
+        if url.path == "/radio/handshake.php":
+            return self.handshake(params)
+        if url.path == "/radio/adjust.php":
+            return self.adjust(params)
+        if url.path == "/radio/xspf.php":
+            return self.xspf(params)
+        self.reply("not found", status=404)
+
+    def handshake(self, params):
+        mode = switch("handshake")
+        if mode == "stall":
+            return self.stall(False)
+        if mode == "huge":
+            return self.huge()
+        if mode == "raw":
+            return self.reply(switch("handshake_body"))
+        refused = mode == "refuse"
+        for name, param in (("expect_user", "username"), ("expect_md5", "passwordmd5")):
+            wanted = switch(name)
+            if wanted and params.get(param) != wanted:
+                refused = True
+        if refused:
+            key = "FAILED"
+        elif mode == "empty_session":
+            key = ""
+        else:
+            key = "key%d" % next(key_counter)
+            with lock:
+                sessions[key] = ""
+        host = "127.0.0.1:%d" % self.server.server_address[1]
+        self.reply("session=%s\nstream_url=http://%s/stream\nsubscriber=0\nbase_url=%s\nbase_path=/radio\n"
+                   % (key, host, host))
+
+    def adjust(self, params):
+        time.sleep(int(switch("adjust_delay_ms")) / 1000.0)
+        mode = switch("adjust")
+        if mode == "stall":
+            return self.stall(False)
+        if mode == "huge":
+            return self.huge()
+        error = switch("tune_error")
+        if error:
+            return self.reply("response=FAILED\nerror=%s\n" % error)
+        key = params.get("session", "")
+        with lock:
+            if key not in sessions:
+                return self.reply("response=FAILED\nerror=7\n")
+            sessions[key] = params.get("url", "")
+        self.reply("response=OK\nurl=%s\nstationname=Station\ndiscovery=0\n" % params.get("url", ""))
+
+    def xspf(self, params):
+        with lock:
+            station = sessions.get(params.get("sk", ""), "")
+        time.sleep(int(switch("xspf_delay_ms")) / 1000.0)
+        mode = switch("xspf")
+        ctype = "application/xspf+xml"
+        if mode == "stall":
+            return self.stall(True, ctype)
+        if mode == "huge":
+            return self.huge(ctype)
+        if mode == "malformed":
+            return self.reply('<?xml version="1.0"?><playlist><trackList><track><location>http://x/1.mp3'
+                              '</location></track', ctype)
+        host = "127.0.0.1:%d" % self.server.server_address[1]
+        tracks = []
+        count = 0 if mode == "empty" else int(switch("tracks"))
+        for i in range(count):
+            n = next(track_counter)
+            tracks.append(
+                "<track><location>http://%s/stream/%d.mp3</location><title>Track %d</title><id>%d</id>"
+                "<album>%s</album><creator>Artist %d</creator><duration>215000</duration>"
+                "<image>http://%s/image/%d.jpg</image><lastfm:trackauth>auth%d</lastfm:trackauth>"
+                "<lastfm:albumId>%d</lastfm:albumId><lastfm:artistId>%d</lastfm:artistId>"
+                '<link rel="http://www.last.fm/trackpage">http://www.last.fm/music/%d</link></track>'
+                % (host, n, i + 1, n, escape(station), i + 1, host, n, n, n, n, n))
+        self.reply('<?xml version="1.0" encoding="UTF-8"?>\n<playlist version="1" xmlns:lastfm="http://www.audioscrobbler.net/dtd/xspf-lastfm">'
+                   "<title>Station</title><trackList>%s</trackList></playlist>" % "".join(tracks), ctype)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port-file", required=True)
+    args = ap.parse_args()
+    server = Server(("127.0.0.1", 0), Handler)
+    with open(args.port_file, "w") as f:
+        f.write(str(server.server_address[1]))
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,365 @@
+// The radio web-service client against the fake service (fake_radio_server.py), through the stand-in
+// player's http:// filesystem and playlist loading.
+#include "radio_test_host.h"
+#include "fb/text_file.h"
+#include "radio_client.h"
+#include "radio_settings.h"
+#include "track_info.h"
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const char kDigest[] = "d41d8c98f00b204e9800998ecf8427e1";
+const char kStation[] = "lastfm://artist/Cher/similarartists";
+const char kSignInPopup[] = "Error retrieving Last.fm radio playlist: Please check your username, password, or Internet connection.";
+
+string8 server() { return "127.0.0.1:" + std::to_string(test_server_port()); }
+
+string8 http_get(const string8& path) {
+    abort_callback_dummy abort;
+    file_ptr f;
+    filesystem::g_open_read(f, ("http://" + server() + path).c_str(), abort);
+    return text_file_loader::read(*f, abort);
+}
+
+void control(const string8& query) { http_get("/_control?" + query); }
+
+// The service requests the fake service got, as "path?query".
+std::vector<string8> requests() {
+    std::vector<string8> out;
+    string8 text = http_get("/_requests");
+    size_t pos = 0, nl;
+    while ((nl = text.find('\n', pos)) != string8::npos) {
+        out.push_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return out;
+}
+
+string8 path_of(const string8& request) { return request.substr(0, request.find('?')); }
+
+std::vector<string8> paths(const std::vector<string8>& reqs) {
+    std::vector<string8> out;
+    for (auto& r : reqs) out.push_back(path_of(r));
+    return out;
+}
+
+string8 percent_decode(const string8& s) {
+    string8 out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += (char)std::stoi(s.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::map<string8, string8> params_of(const string8& request) {
+    std::map<string8, string8> out;
+    size_t q = request.find('?');
+    if (q == string8::npos) return out;
+    string8 query = request.substr(q + 1);
+    size_t pos = 0;
+    for (;;) {
+        size_t amp = query.find('&', pos);
+        string8 part = query.substr(pos, amp == string8::npos ? string8::npos : amp - pos);
+        size_t eq = part.find('=');
+        out[percent_decode(part.substr(0, eq))] = eq == string8::npos ? "" : percent_decode(part.substr(eq + 1));
+        if (amp == string8::npos) break;
+        pos = amp + 1;
+    }
+    return out;
+}
+
+size_t count_of(const std::vector<string8>& lines, const string8& line) { return std::count(lines.begin(), lines.end(), line); }
+
+}  // namespace
+
+class RadioService : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_host = start_radio_host(L"radio_client").release();
+        SetHandshakeHost(server());
+    }
+    static void TearDownTestSuite() {
+        delete s_host;
+        s_host = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(test_server_port(), 0) << "run through scripts/with-server";
+        SetHandshakeHost(server());
+        control("reset=1");
+        ResetSession();
+        SetAccountSettings("listener", kDigest);
+        m_out = std::make_unique<output_watch>(*s_host);
+    }
+    void TearDown() override { control("release=1"); }
+
+    struct fetched {
+        bool failed = true;
+        metadb_handle_list tracks;
+    };
+    fetched fetch(const string8& uri, int quiet = 0) {
+        abort_callback_dummy abort;
+        return fetch(uri, quiet, abort);
+    }
+    fetched fetch(const string8& uri, int quiet, abort_callback& abort) {
+        fetched r;
+        r.failed = FetchStationPlaylist(uri, quiet, r.tracks, abort);
+        return r;
+    }
+    // Fetches while another thread aborts after a moment; the time it took in seconds.
+    double fetch_aborted(fetched& r, int quiet = 0) {
+        abort_callback_impl abort;
+        std::thread stopper([&] {
+            Sleep(300);
+            abort.abort();
+        });
+        auto start = std::chrono::steady_clock::now();
+        try {
+            r = fetch(kStation, quiet, abort);
+        } catch (const exception_aborted&) {
+            r.failed = true;
+        }
+        stopper.join();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void expect_single_popup(const string8& message) {
+        auto popups = m_out->popups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].message, message);
+        EXPECT_EQ(popups[0].title, "Information");
+        EXPECT_EQ(popups[0].icon, popup_message::icon_error);
+    }
+
+    static host::player_host* s_host;
+    std::unique_ptr<output_watch> m_out;
+};
+host::player_host* RadioService::s_host = nullptr;
+
+TEST_F(RadioService, SignsInOnceAndAgainAfterTheSessionIsReset) {
+    fetched r = fetch(kStation);
+    EXPECT_FALSE(r.failed);
+    ASSERT_EQ(r.tracks.size(), 5u);
+    for (auto& t : r.tracks) {
+        string8 path = t->get_path();
+        EXPECT_EQ(path.rfind("SKYREEL://" + server() + "/stream/", 0), 0u) << path;
+        EXPECT_EQ(path.substr(path.size() - 6), "LASTFM");
+        EXPECT_EQ(FindTrackInfo(path.c_str())->get_album(), kStation);
+    }
+    EXPECT_EQ(paths(requests()), (std::vector<string8>{"/radio/handshake.php", "/radio/adjust.php", "/radio/xspf.php"}));
+    EXPECT_EQ(count_of(m_out->console(), "Last.fm Radio: Handshake successful."), 1u);
+    EXPECT_TRUE(m_out->popups().empty());
+
+    EXPECT_FALSE(fetch(kStation, -1).failed);
+    EXPECT_EQ(paths(requests()).size(), 5u);  // tuning and playlist only
+    EXPECT_EQ(count_of(m_out->console(), "Last.fm Radio: Handshake successful."), 0u);
+
+    ResetSession();
+    EXPECT_FALSE(fetch(kStation).failed);
+    auto p = paths(requests());
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_EQ(p[5], "/radio/handshake.php");
+}
+
+TEST_F(RadioService, RequestAddressesCarryEncodedValues) {
+    SetAccountSettings("a&b c\nd", kDigest);
+    const string8 station = "lastfm://group/Friends of foobar2000";
+    ASSERT_FALSE(fetch(station).failed);
+    auto reqs = requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    string8 key = GetSessionState().key;
+    EXPECT_EQ(reqs[0], "/radio/handshake.php?version=1.5.2.38918&platform=win32&username=a%26b%20c%0Ad&passwordmd5=" +
+                           string8(kDigest) + "&language=en&player=foo");
+    EXPECT_EQ(reqs[1], "/radio/adjust.php?session=" + key + "&url=lastfm%3A%2F%2Fgroup%2FFriends%20of%20foobar2000&lang=en");
+    EXPECT_EQ(reqs[2], "/radio/xspf.php?sk=" + key + "&discovery=1&desktop=1.5.2.38918");
+    EXPECT_EQ(params_of(reqs[0])["username"], "a&b c\nd");
+    EXPECT_EQ(params_of(reqs[1])["url"], station);
+}
+
+TEST_F(RadioService, RefusedSignInShowsThePopupEvenForQuietRequests) {
+    const char* refusals[] = {"handshake=refuse", "handshake=empty_session", "expect_md5=ffffffffffffffffffffffffffffffff"};
+    for (const char* refusal : refusals) {
+        for (int quiet : {0, -1}) {
+            SCOPED_TRACE(string8(refusal) + " quiet " + std::to_string(quiet));
+            control(string8("reset=1&") + refusal);
+            ResetSession();
+            fetched r = fetch(kStation, quiet);
+            EXPECT_TRUE(r.failed);
+            EXPECT_TRUE(r.tracks.empty());
+            EXPECT_FALSE(IsSignedIn());
+            EXPECT_EQ(paths(requests()), std::vector<string8>{"/radio/handshake.php"});
+            EXPECT_EQ(count_of(m_out->console(), "Last.fm Radio: Handshake failed."), 1u);
+            expect_single_popup(kSignInPopup);
+        }
+    }
+    // The next request signs in again.
+    control("reset=1");
+    EXPECT_FALSE(fetch(kStation).failed);
+    EXPECT_EQ(paths(requests())[0], "/radio/handshake.php");
+}
+
+TEST_F(RadioService, HandshakeReplies) {
+    struct test_case {
+        const char* body;
+        bool signed_in;
+        lastfm_radio_session after;
+    } cases[] = {
+        {"session=abc\nbase_url=host\nbase_path=/last", true, {"abc", "host", "/last"}},  // no final line break
+        {"session=abc\r\nbase_url=host\r\n", true, {"abc\r", "host\r", ""}},
+        {"no key value lines at all", false, {"FAILED", "", ""}},
+        {"session=FAILED\nbase_url=x\n", false, {"FAILED", "x", ""}},
+        {"session=\n", false, {"", "", ""}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        // A clean slate first: key FAILED, no base from an earlier reply.
+        control("handshake=raw&handshake_body=" + UrlEncodeValue("session=FAILED\nbase_url=\nbase_path=\n"));
+        ResetSession();
+        Handshake();
+        control("handshake_body=" + UrlEncodeValue(c.body));
+        m_out->skip();
+        EXPECT_EQ(Handshake(), c.signed_in);
+        auto s = GetSessionState();
+        EXPECT_EQ(s.key, c.after.key);
+        EXPECT_EQ(s.base_url, c.after.base_url);
+        EXPECT_EQ(s.base_path, c.after.base_path);
+        EXPECT_EQ(m_out->console(), std::vector<string8>{c.signed_in ? "Last.fm Radio: Handshake successful."
+                                                                     : "Last.fm Radio: Handshake failed."});
+    }
+}
+
+TEST_F(RadioService, UnreachableServiceIsASignInFailure) {
+    SetHandshakeHost("127.0.0.1:1");
+    fetched r = fetch(kStation, -1);
+    EXPECT_TRUE(r.failed);
+    auto console = m_out->console();
+    EXPECT_EQ(count_of(console, "Last.fm Radio: Handshake failed."), 0u);  // nothing was read
+    expect_single_popup(kSignInPopup);
+}
+
+TEST_F(RadioService, TuningErrors) {
+    const struct {
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {"1", "There is not enough content to play the station. Due to restrictions imposed by the music labels, a radio station "
+              "must have more than 15 tracks; each by different artists."},
+        {"2", "The group does not have enough members to have a radio station."},
+        {"3", "The artist does not have enough fans to have a radio station."},
+        {"4", "The station is not available for streaming."},
+        {"5", "The station is available to subscribers only."},
+        {"6", "The user does not have enough neighbors to have a radio station."},
+        {"7", "An unknown error occurred."},
+        {"8", "The stream has stopped. Please try again later, or try another station."},
+        {"99", "An unknown error occurred."},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        control(string8("tune_error=") + c.code);
+        for (int quiet : {0, 3}) {
+            fetched r = fetch(kStation, quiet);
+            EXPECT_TRUE(r.failed);
+            expect_single_popup(string8("Error retrieving Last.fm radio playlist: ") + c.text);
+            EXPECT_TRUE(IsSignedIn());  // the session is kept
+        }
+    }
+    for (auto& p : paths(requests())) EXPECT_NE(p, "/radio/xspf.php");
+}
+
+TEST_F(RadioService, EmptyOrMalformedPlaylists) {
+    for (const char* mode : {"xspf=empty", "xspf=malformed"}) {
+        SCOPED_TRACE(mode);
+        control(mode);
+        fetched r = fetch(kStation, 0);
+        EXPECT_TRUE(r.failed);
+        expect_single_popup("Problem retrieving Last.fm radio playlist: Empty playlist.");
+        for (int quiet : {-1, 2}) {
+            r = fetch(kStation, quiet);
+            EXPECT_TRUE(r.failed);
+            EXPECT_TRUE(m_out->popups().empty());
+            EXPECT_EQ(count_of(m_out->console(), "Problem retrieving Last.fm radio playlist: Empty playlist."), 1u);
+        }
+    }
+}
+
+TEST_F(RadioService, AnAbortIsSilentAndQuick) {
+    for (const char* stall : {"xspf=stall", "adjust=stall", "handshake=stall"}) {
+        SCOPED_TRACE(stall);
+        control("reset=1");
+        ResetSession();
+        control(stall);
+        fetched r;
+        double seconds = fetch_aborted(r);
+        EXPECT_TRUE(r.failed);
+        EXPECT_TRUE(r.tracks.empty());
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_TRUE(m_out->popups().empty());
+        control("release=1");
+    }
+    // Aborted before anything was sent.
+    abort_callback_impl abort;
+    abort.abort();
+    control("reset=1");
+    ResetSession();
+    EXPECT_TRUE(fetch(kStation, 0, abort).failed);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(m_out->popups().empty());
+}
+
+TEST_F(RadioService, HugeRepliesFailWithoutFillingMemory) {
+    control("handshake=huge");
+    EXPECT_TRUE(fetch(kStation).failed);
+    expect_single_popup(kSignInPopup);
+
+    control("reset=1&adjust=huge");
+    EXPECT_TRUE(fetch(kStation).failed);
+    expect_single_popup("Error retrieving Last.fm radio playlist: The reply of the radio service is too large");
+
+    control("reset=1&xspf=huge");
+    ResetSession();
+    EXPECT_TRUE(fetch(kStation).failed);
+    expect_single_popup("Error retrieving Last.fm radio playlist: The playlist is too large");
+}
+
+TEST_F(RadioService, ConcurrentRequestsKeepTheirOwnStations) {
+    control("adjust_delay_ms=150&xspf_delay_ms=150");
+    ASSERT_FALSE(fetch(kStation).failed);  // signed in: both requests share this session
+    const string8 stations[2] = {"lastfm://artist/A/similarartists", "lastfm://artist/B/similarartists"};
+    fetched results[2];
+    std::thread a([&] { results[0] = fetch(stations[0], -1); });
+    std::thread b([&] { results[1] = fetch(stations[1], -1); });
+    a.join();
+    b.join();
+    for (int i = 0; i < 2; i++) {
+        ASSERT_FALSE(results[i].failed);
+        for (auto& t : results[i].tracks) EXPECT_EQ(FindTrackInfo(t->get_path())->get_album(), stations[i]);
+    }
+    auto p = paths(requests());
+    for (size_t i = 1; i < p.size(); i++) EXPECT_FALSE(p[i] == "/radio/adjust.php" && p[i - 1] == "/radio/adjust.php");
+}
+
+TEST_F(RadioService, FailuresNeverShowTheDigestOrTheSession) {
+    // A tuning address that cannot be reached: the message names the server only.
+    control("handshake=raw&handshake_body=" + UrlEncodeValue("session=secretkey\nbase_url=127.0.0.1:1\nbase_path=/radio\n"));
+    EXPECT_TRUE(fetch(kStation).failed);
+    auto popups = m_out->popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].message.rfind("Error retrieving Last.fm radio playlist: ", 0), 0u);
+    EXPECT_NE(popups[0].message.find("127.0.0.1:1"), string8::npos);
+
+    for (auto& line : s_host->console_out().lines()) {
+        EXPECT_EQ(line.find(kDigest), string8::npos) << line;
+        EXPECT_EQ(line.find("passwordmd5"), string8::npos) << line;
+        EXPECT_EQ(line.find("secretkey"), string8::npos) << line;
+    }
+    for (auto& p : s_host->popups().popups()) {
+        EXPECT_EQ(p.message.find(kDigest), string8::npos) << p.message;
+        EXPECT_EQ(p.message.find("passwordmd5"), string8::npos) << p.message;
+        EXPECT_EQ(p.message.find("secretkey"), string8::npos) << p.message;
+    }
+}
