@@ -1,0 +1,513 @@
+// The search job: stages, threads and the release protocol.
+#include "search/lyric_loader.h"
+#include "component/title_format.h"
+#include "sources/http_text.h"
+#include "text/string_utils.h"
+#include "wpf/win32_helpers.h"
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex g_registry_lock;
+std::vector<online_source> g_online_sources;
+std::atomic<association_stage> g_association_stage{nullptr};
+
+HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE proc, void* arg) {
+    return CreateThread(nullptr, 0, proc, arg, 0, nullptr);
+}
+
+// Holds a critical section for a scope.
+class section_lock {
+public:
+    explicit section_lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+    ~section_lock() { LeaveCriticalSection(&m_cs); }
+    section_lock(const section_lock&) = delete;
+    section_lock& operator=(const section_lock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+
+}  // namespace
+
+void SetOnlineSources(const std::vector<online_source>& sources) {
+    std::lock_guard<std::mutex> l(g_registry_lock);
+    g_online_sources = sources;
+}
+
+std::vector<online_source> GetOnlineSources() {
+    std::lock_guard<std::mutex> l(g_registry_lock);
+    return g_online_sources;
+}
+
+void SetAssociationStage(association_stage stage) { g_association_stage = stage; }
+
+uint32_t NewRequestNumber() {
+    // The tick count repeats within one tick, and two jobs would then accept each other's results.
+    static std::atomic<uint32_t> counter{0};
+    uint32_t n;
+    do n = ++counter; while (n == 0);  // 0 is what a holder starts with
+    return n;
+}
+
+std::atomic<long> lyric_loader::s_live{0};
+lyric_loader::thread_starter lyric_loader::s_start_thread = StartWithCreateThread;
+
+void lyric_loader::SetThreadStarter(thread_starter starter) { s_start_thread = starter ? starter : StartWithCreateThread; }
+
+// ---------------------------------------------------------------------------------------------------------
+
+lyric_loader::lyric_loader(HWND owner, const lyric_config& settings, uint32_t* request_out, lyric_result_holder* holder,
+                           bool query_key)
+    : m_owner(owner), m_settings(settings), m_request(NewRequestNumber()), m_holder(holder), m_query_key(query_key) {
+    InitializeCriticalSection(&m_done_lock);
+    InitializeCriticalSection(&m_life_lock);
+    InitializeCriticalSection(&m_busy_lock);
+    InitializeCriticalSection(&m_holder_lock);
+    if (request_out) *request_out = m_request;
+    ++s_live;
+}
+
+lyric_loader::~lyric_loader() {
+    if (m_thread) CloseHandle(m_thread);
+    DeleteCriticalSection(&m_holder_lock);
+    DeleteCriticalSection(&m_busy_lock);
+    DeleteCriticalSection(&m_life_lock);
+    DeleteCriticalSection(&m_done_lock);
+    --s_live;
+}
+
+bool lyric_loader::IsDone() {
+    section_lock l(m_done_lock);
+    return m_done;
+}
+
+void lyric_loader::SetDone(bool v) {
+    section_lock l(m_done_lock);
+    m_done = v;
+}
+
+bool lyric_loader::IsBusy() {
+    section_lock l(m_busy_lock);
+    return m_busy;
+}
+
+void lyric_loader::SetBusy(bool v) {
+    section_lock l(m_busy_lock);
+    m_busy = v;
+}
+
+bool lyric_loader::HasThreadEnded() {
+    section_lock l(m_busy_lock);
+    return m_finished;
+}
+
+void lyric_loader::BeginThread() {
+    section_lock l(m_busy_lock);
+    m_finished = false;
+}
+
+bool lyric_loader::StartThread(LPTHREAD_START_ROUTINE proc) {
+    if (m_thread) {
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+    BeginThread();
+    m_thread = s_start_thread(proc, this);
+    return m_thread != nullptr;
+}
+
+void lyric_loader::Post(UINT message, WPARAM wparam) { PostMessageW(m_owner, message, wparam, (LPARAM)m_request); }
+
+void lyric_loader::Leave(UINT message, WPARAM wparam) {
+    m_pending.window = m_owner;
+    m_pending.message = message;
+    m_pending.wparam = wparam;
+    m_pending.lparam = (LPARAM)m_request;
+    m_pending.pending = true;
+}
+
+void lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text) {
+    lyric_data d(&m_settings);
+    d.kind = kind;
+    d.path = path;
+    d.text = text;
+    d.loaded = true;
+    d.synced = text.find(L'[') != std::wstring::npos;
+    if (d.synced) m_synced_seen = true;
+    m_candidates.push_back(std::move(d));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Starting a search
+
+bool lyric_loader::SearchTrack(const metadb_handle_ptr& track, bool skip_cache, bool force_online) {
+    {
+        section_lock l(m_busy_lock);
+        if (m_busy) return false;
+        m_busy = true;
+    }
+    SetDone(false);
+    m_force_online = force_online;
+    m_saved = m_found_tag = m_found_association = m_found_local = m_found_online = false;
+    m_synced_seen = m_unsynced_replaced = false;
+    m_track_path = track ? track->get_path() : "";
+    m_subsong = track ? track->get_subsong_index() : 0;
+    FormatTrack(m_title, track, m_settings.search_title_pattern.c_str());
+    FormatTrack(m_artist, track, m_settings.search_artist_pattern.c_str());
+    FormatTrack(m_album, track, L"%album%");
+
+    if (IsFiltered(track)) {
+        m_stage = search_stage_online;
+        SetDone(true);
+        SetBusy(false);
+        Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
+        return true;
+    }
+    PrepareFileFinder(track);
+    if (!skip_cache) {
+        lyric_data_list cached;
+        if (lyric_cache::CacheLookup(m_track_path.c_str(), m_subsong, m_query_key ? m_artist.c_str() : nullptr,
+                                     m_query_key ? m_title.c_str() : nullptr, cached)) {
+            m_candidates = std::move(cached);
+            for (lyric_data& c : m_candidates) c.settings = &m_settings;
+            m_stage = search_stage_cache;
+            SortResults();
+            SetDone(true);
+            SetBusy(false);
+            Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
+            return true;
+        }
+    }
+    if (m_stage < search_stage_tags) {
+        m_found_tag = ReadTags(track);
+        m_stage = search_stage_tags;
+    }
+    if (!StartThread(SearchThreadProc)) FinishWithoutThread();
+    return true;
+}
+
+bool lyric_loader::SearchQuery(const metadb_handle_ptr& track, bool force_online, const std::wstring& title,
+                               const std::wstring& artist, const std::wstring& album) {
+    {
+        section_lock l(m_busy_lock);
+        if (m_busy) return false;
+        m_busy = true;
+    }
+    SetDone(false);
+    m_force_online = force_online;
+    m_saved = m_found_tag = m_found_association = m_found_local = m_found_online = false;
+    m_synced_seen = m_unsynced_replaced = false;
+    m_track_path = track ? track->get_path() : "";
+    m_subsong = track ? track->get_subsong_index() : 0;
+    m_title = title;
+    m_artist = artist;
+    m_album = album;
+    m_stage = search_stage_none;
+    m_candidates.clear();
+    if (IsFiltered(track)) {
+        m_stage = search_stage_online;
+        SetDone(true);
+        SetBusy(false);
+        Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
+        return true;
+    }
+    PrepareFileFinder(track);
+    m_found_tag = ReadTags(track);
+    m_stage = search_stage_tags;
+    if (!StartThread(SearchThreadProc)) FinishWithoutThread();
+    return true;
+}
+
+// The search thread could not start: the search ends with what the owner's thread found, so that the owner
+// is not left waiting for an answer that never comes.
+void lyric_loader::FinishWithoutThread() {
+    SortResults();
+    SetDone(true);
+    {
+        section_lock l(m_busy_lock);
+        m_busy = false;
+        m_finished = true;
+    }
+    Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
+}
+
+bool lyric_loader::IsFiltered(const metadb_handle_ptr& track) {
+    for (const string_pair& rule : m_settings.search_filters) {
+        std::wstring value;
+        if (FormatTrack(value, track, rule.second.c_str()) && !value.empty() &&
+            WildcardMatchList(value.c_str(), rule.first.c_str(), L';'))
+            return true;
+    }
+    return false;
+}
+
+bool lyric_loader::ReadTags(const metadb_handle_ptr& track) {
+    std::wstring path = fb_utf16(m_track_path);
+    size_t cut = path.find_last_of(L"/\\:|");
+    std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
+    if (WildcardMatchList(name.c_str(), m_settings.no_tag_files.c_str(), L';')) return false;
+    size_t before = m_candidates.size();
+    shared_wstring_list names;
+    SplitString(m_settings.read_tags, L";", names);
+    for (const auto& tag : names) {
+        std::wstring pattern = L"%" + *tag + L"%";
+        std::wstring value;
+        if (FormatTrack(value, track, pattern.c_str()) && value != L"?") AddCandidate(lyric_kind_tag, pattern, value);
+    }
+    return m_candidates.size() > before;
+}
+
+void lyric_loader::PrepareFileFinder(const metadb_handle_ptr& track) {
+    m_finder = std::make_unique<lyric_file_finder>();
+    SetUpFileFinder(*m_finder, track, m_settings);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The stages of the search thread
+
+bool lyric_loader::FindAssociated() {
+    association_stage stage = g_association_stage;
+    return stage ? stage(*this) : false;
+}
+
+bool lyric_loader::FindLocalFile() {
+    std::wstring file;
+    if (!m_finder || !m_finder->Search(file)) return false;
+    std::wstring text;
+    if (!LoadLyricFile(file, text, m_settings, true)) return false;
+    AddCandidate(lyric_kind_local_file, file, text);
+    // A file in the profile's own lyrics folder was saved there from an online search.
+    std::wstring profile = ProfileLyricsFolder();
+    if (!profile.empty() && file.find(profile) != std::wstring::npos) {
+        m_found_online = true;
+        return false;
+    }
+    return true;
+}
+
+bool lyric_loader::SearchOnline() {
+    if (!m_settings.auto_download_save && !m_force_online) return false;
+    size_t before = m_candidates.size();
+    std::vector<online_source> sources = GetOnlineSources();
+    for (const online_source& s : sources)
+        if (m_settings.*s.enabled && s.search) s.search(s.db, &m_settings, &m_candidates, m_title, m_artist, m_album);
+    if (m_candidates.size() > before) return true;
+    if (m_settings.query_unchecked)
+        for (const online_source& s : sources)
+            if (!(m_settings.*s.enabled) && s.search) s.search(s.db, &m_settings, &m_candidates, m_title, m_artist, m_album);
+    return m_candidates.size() > before;
+}
+
+void lyric_loader::SortResults() {
+    std::stable_sort(m_candidates.begin(), m_candidates.end(),
+                     [](const lyric_data& a, const lyric_data& b) { return a.RanksBefore(b); });
+}
+
+void lyric_loader::RunSearch() {
+    if (m_stage < 3) m_found_association = FindAssociated();
+    if (m_stage < search_stage_local) m_found_local = FindLocalFile();
+    m_stage = search_stage_local;
+    bool synced_wanted = (m_settings.replace_unsynced || m_settings.save_synced_only) && !m_synced_seen;
+    if ((m_settings.auto_download_save && m_candidates.empty()) || synced_wanted || m_force_online) {
+        bool r = SearchOnline();
+        if (!m_found_online) m_found_online = r;
+        m_stage = search_stage_online;
+    }
+    SortResults();
+    lyric_cache::CacheStore(m_track_path.c_str(), m_subsong, m_query_key ? m_artist.c_str() : nullptr,
+                            m_query_key ? m_title.c_str() : nullptr, m_candidates);
+    SetDone(true);
+    Leave(WM_LYRIC_SEARCH_DONE, m_candidates.size());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Delivering candidates
+
+void lyric_loader::StoreInHolder(size_t index, bool announce_now) {
+    section_lock l(m_holder_lock);
+    if (!m_holder) return;
+    m_holder->StoreIfCurrent(m_candidates[index], m_request);
+    if (announce_now) Post(WM_LYRIC_RESULT_READY, 0);
+    else Leave(WM_LYRIC_RESULT_READY, 0);
+}
+
+bool lyric_loader::NextResult(const metadb_handle_ptr& track, bool wrap, bool* delivered) {
+    if (!IsDone()) return false;
+    {
+        section_lock l(m_busy_lock);
+        if (m_busy) return false;
+        m_busy = true;
+    }
+    if (delivered) *delivered = false;
+    if (m_next >= m_candidates.size()) {
+        if (m_stage <= search_stage_cache) {
+            SetBusy(false);
+            SearchTrack(track, true, false);
+            return true;
+        }
+        if (m_stage < search_stage_online) {
+            SetBusy(false);
+            SearchTrack(track, true, true);
+            return true;
+        }
+        if (wrap) m_next = 0;
+    }
+    if (m_next >= m_candidates.size()) {
+        SetBusy(false);
+        return true;
+    }
+    if (delivered) *delivered = true;
+    size_t i = m_next++;
+    if (m_candidates[i].loaded) {
+        SetBusy(false);
+        StoreInHolder(i, true);
+        return true;
+    }
+    if (!StartThread(DownloadThreadProc)) {
+        // As a download that failed: the owner gets the candidate without text.
+        SetBusy(false);
+        StoreInHolder(i, true);
+    }
+    return true;
+}
+
+void lyric_loader::RunDownload() {
+    if (m_next == 0 || m_next - 1 >= m_candidates.size()) return;
+    lyric_data& c = m_candidates[m_next - 1];
+    if (c.kind != lyric_kind_online) return;
+    for (const online_source& s : GetOnlineSources())
+        if (s.db == c.source && s.download) {
+            s.download(s.db, &m_settings, &c);
+            break;
+        }
+    StoreInHolder(m_next - 1, false);
+}
+
+bool lyric_loader::GetResult(size_t index) {
+    if (!IsDone() || IsBusy()) return false;
+    if (index >= m_candidates.size() || !m_candidates[index].loaded) return false;
+    section_lock l(m_holder_lock);
+    if (!m_holder) return false;
+    m_holder->StoreIfCurrent(m_candidates[index], m_request);
+    return true;
+}
+
+bool lyric_loader::SetResultText(const std::wstring& text) {
+    if (IsBusy()) return false;
+    size_t i = m_next ? m_next - 1 : 0;
+    if (i >= m_candidates.size()) return false;
+    m_candidates[i].text = text;
+    m_candidates[i].loaded = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Threads and release
+
+DWORD WINAPI lyric_loader::SearchThreadProc(void* p) {
+    lyric_loader* job = static_cast<lyric_loader*>(p);
+    if (!job) return 0;
+    try {
+        job->RunSearch();
+    } catch (...) {
+        job->m_pending.pending = false;  // a failed search reports nothing
+    }
+    EndLoaderThread(job);
+    return 0;
+}
+
+DWORD WINAPI lyric_loader::DownloadThreadProc(void* p) {
+    lyric_loader* job = static_cast<lyric_loader*>(p);
+    if (!job) return 0;
+    try {
+        job->RunDownload();
+    } catch (...) {
+        job->m_pending.pending = false;
+    }
+    EndLoaderThread(job);
+    return 0;
+}
+
+bool lyric_loader::EndLoaderThread(lyric_loader* job) {
+    EnterCriticalSection(&job->m_life_lock);
+    if (job->m_detached) {
+        LeaveCriticalSection(&job->m_life_lock);
+        delete job;
+        return false;
+    }
+    {
+        section_lock l(job->m_busy_lock);
+        job->m_finished = true;
+        job->m_busy = false;
+    }
+    pending_message m = job->m_pending;
+    job->m_pending.pending = false;
+    // Posted before the life lock is left: a release that follows can no longer be overtaken by it.
+    if (m.pending) PostMessageW(m.window, m.message, m.wparam, m.lparam);
+    LeaveCriticalSection(&job->m_life_lock);
+    return true;
+}
+
+void ReleaseLoader(lyric_loader*& job) {
+    lyric_loader* j = job;
+    // The owner's pointer is cleared, so a second release cannot touch a job that its thread may have freed.
+    job = nullptr;
+    if (!j) return;
+    EnterCriticalSection(&j->m_life_lock);
+    bool running;
+    {
+        section_lock l(j->m_busy_lock);
+        running = j->m_busy && !j->m_finished;
+    }
+    if (running) {
+        j->m_detached = true;
+        {
+            section_lock l(j->m_holder_lock);
+            j->m_holder = nullptr;
+        }
+        LeaveCriticalSection(&j->m_life_lock);  // from here on the thread owns the job
+        return;
+    }
+    LeaveCriticalSection(&j->m_life_lock);
+    delete j;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings) {
+    finder = lyric_file_finder();
+    finder.SetRecursive(settings.local_subfolders);
+    double tolerance = settings.fuzzy_level * 0.01;
+    finder.SetTolerance(tolerance > 0 && tolerance < 1 ? tolerance : 0.25);
+
+    // Each piece of the search path is formatted on its own: a ';' in a tag value stays part of one folder.
+    std::vector<std::wstring> pieces;
+    SplitUniqueList(settings.local_folders, pieces);
+    for (const std::wstring& piece : pieces) {
+        std::wstring folder;
+        if (FormatTrack(folder, track, piece.c_str()) && !folder.empty()) finder.AddFolder(folder);
+    }
+    std::wstring profile = ProfileLyricsFolder();
+    finder.AddFolder(profile);
+    std::wstring location = TrackDisplayPath(track);
+    size_t slash = location.rfind(L'\\');
+    finder.AddFolder(slash == std::wstring::npos ? location : location.substr(0, slash));
+
+    finder.SetExtensions(L"lrc;txt");
+
+    for (const string_pair& p : settings.search_patterns) {
+        std::wstring name;
+        if (FormatTrack(name, track, p.second.c_str())) {
+            ReplaceInvalidFileNameChars(name, L'_');
+            finder.AddNames(name);
+        }
+    }
+    std::wstring file = slash == std::wstring::npos ? location : location.substr(slash + 1);
+    size_t dot = file.rfind(L'.');
+    if (dot != std::wstring::npos) file.resize(dot);
+    finder.AddNames(file);
+
+    finder.SetDepthLimit(settings.local_depth_limited, settings.local_depth);
+}
