@@ -325,6 +325,23 @@ TEST_F(JobTest, SearchPathPiecesFormattedOneByOne) {
     EXPECT_NE(std::find(names.begin(), names.end(), L"x"), names.end());
 }
 
+TEST_F(JobTest, FinderNamesAndTolerance) {
+    struct { int level; double tolerance; } levels[] = {{0, 0.25}, {25, 0.25}, {99, 0.99}, {50, 0.5}};
+    auto t = Track(L"01. Song.mp3", "artist=AC/DC\ntitle=What?: Yes\n");
+    for (auto& l : levels) {
+        settings.fuzzy_level = l.level;
+        ReleaseLoader(job);
+        job = NewJob();
+        ASSERT_TRUE(job->SearchTrack(t, true, false));
+        PumpUntil([&] { return job->IsDone() && !job->IsBusy(); });
+        EXPECT_DOUBLE_EQ(job->Finder()->Tolerance(), l.tolerance) << l.level;
+    }
+    // The default patterns, cleaned of characters a file name cannot hold, then the file's own name.
+    EXPECT_EQ(job->Finder()->Names(), (std::vector<std::wstring>{L"AC_DC-What__ Yes", L"AC_DC - What__ Yes", L"What__ Yes",
+                                                                 L"01. Song"}));
+    EXPECT_EQ(job->Finder()->Extensions(), (std::vector<std::wstring>{L"lrc", L"txt"}));
+}
+
 TEST_F(JobTest, SecondSearchAnswersFromTheCache) {
     auto t = Track(L"c.mp3", "title=C\nlyrics=one\n");
     SearchAndWait(t);
@@ -339,6 +356,16 @@ TEST_F(JobTest, SecondSearchAnswersFromTheCache) {
     ASSERT_EQ(job->Candidates().size(), 1u);
     EXPECT_EQ(job->Candidates()[0].text, L"one");
     EXPECT_EQ(job->Candidates()[0].settings, &job->Settings());
+
+    // Past the last cached candidate the search runs again, without the cache and without forcing online
+    // (forced, the unchecked sources would be asked).
+    EXPECT_TRUE(NextAndWait(t));
+    EXPECT_FALSE(NextAndWait(t));
+    ASSERT_TRUE(PumpUntil([&] { return job->IsDone() && !job->IsBusy(); }));
+    EXPECT_EQ(job->Stage(), search_stage_local);
+    ASSERT_EQ(job->Candidates().size(), 2u);
+    EXPECT_EQ(job->Candidates()[1].text, L"changed");
+    EXPECT_EQ(g_sources[0].searches, 0);
 }
 
 TEST_F(JobTest, StreamQueryKeyKeepsSongsApart) {
