@@ -37,19 +37,6 @@ string8 handshake_host_locked() {
     return g_handshake_host;
 }
 
-// Raw bytes, in the small chunks the service's replies come in.
-string8 read_capped(const file_ptr& f, abort_callback& abort) {
-    string8 data;
-    char buf[256];
-    for (;;) {
-        size_t got = f->read(buf, sizeof(buf), abort);
-        if (got == 0) break;
-        if (data.size() + got > kMaxServiceReply) throw exception_io_data("The reply of the radio service is too large");
-        data.append(buf, got);
-    }
-    return data;
-}
-
 const char* tuning_error_text(const string8& code) {
     static const struct {
         const char* code;
@@ -197,7 +184,8 @@ bool AdjustStation(const string8& station_uri, string8& message, abort_callback&
     try {
         file_ptr f;
         filesystem::g_open_read(f, address.c_str(), abort);
-        auto found = ScanReplyLines(read_capped(f, abort), {"response", "error"});
+        string8 reply = ReadServiceReply(f, abort, kMaxServiceReply, "The reply of the radio service is too large");
+        auto found = ScanReplyLines(reply, {"response", "error"});
         if (found.count("error")) error = found["error"];
     } catch (const std::exception& e) {
         message = e.what();

@@ -45,25 +45,25 @@ double milliseconds_to_seconds(const string8& text) {
     return (double)ms / 1000.0;
 }
 
-string8 read_reply(const file_ptr& f, abort_callback& abort) {
+}  // namespace
+
+string8 ReadServiceReply(const file_ptr& f, abort_callback& abort, size_t max_bytes, const char* too_large) {
     string8 data;
     char buf[256];
     for (;;) {
         size_t got = f->read(buf, sizeof(buf), abort);
         if (got == 0) break;
-        if (data.size() + got > kMaxPlaylistReply) throw exception_io_data("The playlist is too large");
+        if (data.size() + got > max_bytes) throw exception_io_data(too_large);
         data.append(buf, got);
     }
     return data;
 }
 
-}  // namespace
-
 void ReadXspfPlaylist(const char* path, const file_ptr& file, playlist_loader_callback& callback, abort_callback& abort) {
     callback.on_progress(path);
     file_ptr f = file;
     if (!f) filesystem::g_open_read(f, path, abort);
-    string8 reply = read_reply(f, abort);
+    string8 reply = ReadServiceReply(f, abort, kMaxPlaylistReply, "The playlist is too large");
     abort.check();
 
     service_ptr_t<metadb_hint_list> hints = standard_api_create_t<metadb_io_v2>()->create_hint_list();

@@ -7,6 +7,10 @@ extern const char* const lastfm_radio_content_type;  // "application/xspf+xml;ve
 // Largest playlist reply read; a longer one fails the request rather than fill memory.
 constexpr size_t kMaxPlaylistReply = 4u << 20;
 
+// A service reply as raw bytes, read in the small chunks the service sends; more than max_bytes throws
+// exception_io_data with the message given.
+string8 ReadServiceReply(const file_ptr& f, abort_callback& abort, size_t max_bytes, const char* too_large);
+
 // The opened reply, answering the content type that makes the player pick our loader.
 class file_lastfm_radio : public file {
 public:

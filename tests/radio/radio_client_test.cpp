@@ -214,6 +214,7 @@ TEST_F(RadioService, HandshakeReplies) {
         {"no key value lines at all", false, {"FAILED", "", ""}},
         {"session=FAILED\nbase_url=x\n", false, {"FAILED", "x", ""}},
         {"session=\n", false, {"", "", ""}},
+        {"\xEF\xBB\xBFsession=bom\n", true, {"bom", "", ""}},  // the byte-order mark is dropped
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -231,6 +232,15 @@ TEST_F(RadioService, HandshakeReplies) {
         EXPECT_EQ(m_out->console(), std::vector<string8>{c.signed_in ? "Last.fm Radio: Handshake successful."
                                                                      : "Last.fm Radio: Handshake failed."});
     }
+}
+
+TEST_F(RadioService, HandshakeReplyWithoutByteOrderMarkIsAnsi) {
+    const string8 utf8_bytes = "caf\xC3\xA9";  // what the service sends: read as ANSI, then converted
+    wchar_t wide[16];
+    int n = MultiByteToWideChar(CP_ACP, 0, utf8_bytes.data(), (int)utf8_bytes.size(), wide, 16);
+    control("handshake=raw&handshake_body=" + UrlEncodeValue("session=" + utf8_bytes + "\n"));
+    EXPECT_TRUE(Handshake());
+    EXPECT_EQ(GetSessionState().key, fb_utf8(wide, n));
 }
 
 TEST_F(RadioService, UnreachableServiceIsASignInFailure) {
@@ -362,4 +372,40 @@ TEST_F(RadioService, FailuresNeverShowTheDigestOrTheSession) {
         EXPECT_EQ(p.message.find("passwordmd5"), string8::npos) << p.message;
         EXPECT_EQ(p.message.find("secretkey"), string8::npos) << p.message;
     }
+}
+
+// The player's http:// files, which every request goes through.
+TEST_F(RadioService, HttpFiles) {
+    abort_callback_dummy abort;
+    file_ptr f;
+    filesystem::g_open_read(f, ("http://" + server() + "/_control?x=1").c_str(), abort);
+    string8 type;
+    EXPECT_TRUE(f->get_content_type(type));
+    EXPECT_EQ(type, "text/plain; charset=utf-8");
+    EXPECT_EQ(f->get_size(abort), 2u);
+    EXPECT_TRUE(f->is_remote());
+    EXPECT_FALSE(f->can_seek());
+    char buf[8];
+    EXPECT_EQ(f->read(buf, sizeof(buf), abort), 2u);
+    EXPECT_EQ(string8(buf, 2), "ok");
+    EXPECT_EQ(f->read(buf, sizeof(buf), abort), 0u);
+    EXPECT_THROW(f->write("x", 1, abort), exception_io);
+
+    try {
+        filesystem::g_open_read(f, ("http://" + server() + "/nothing?key=secret").c_str(), abort);
+        ADD_FAILURE() << "opened a missing address";
+    } catch (const exception_io_not_found& e) {
+        EXPECT_EQ(string8(e.what()).find("secret"), string8::npos) << e.what();
+    }
+    try {
+        filesystem::g_open_read(f, "http://127.0.0.1:1/radio/handshake.php?passwordmd5=secret", abort);
+        ADD_FAILURE() << "opened an unreachable address";
+    } catch (const exception_io& e) {
+        EXPECT_NE(string8(e.what()).find("127.0.0.1:1"), string8::npos) << e.what();
+        EXPECT_EQ(string8(e.what()).find("secret"), string8::npos) << e.what();
+    }
+    // Line breaks would add header lines of their own.
+    EXPECT_THROW(filesystem::g_open_read(f, ("http://" + server() + "/_control?a=1\r\nX-Extra: 1").c_str(), abort), exception_io);
+    EXPECT_THROW(filesystem::g_open(f, ("http://" + server() + "/x").c_str(), filesystem::open_mode_write_new, abort), exception_io);
+    EXPECT_EQ(requests(), std::vector<string8>{"/nothing?key=secret"});  // the refused ones never went out
 }
