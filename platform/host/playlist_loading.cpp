@@ -91,8 +91,6 @@ private:
 
 host_service<playlist_loading_service> g_playlist_loading("playlist loading");
 host_service<metadb_io_service> g_metadb_io("track information hints");
-class_name n1(playlist_loader::class_guid, "playlist_loader"), n2(playlist_loading::class_guid, "playlist_loading"),
-    n3(metadb_io_v2::class_guid, "metadb_io_v2");
 
 }  // namespace
 }  // namespace host
