@@ -29,6 +29,17 @@ private:
     CRITICAL_SECTION& m_cs;
 };
 
+template <class T>
+T ReadLocked(CRITICAL_SECTION& cs, const T& field) {
+    section_lock l(cs);
+    return field;
+}
+template <class T>
+void WriteLocked(CRITICAL_SECTION& cs, T& field, T value) {
+    section_lock l(cs);
+    field = value;
+}
+
 }  // namespace
 
 void SetOnlineSources(const std::vector<online_source>& sources) {
@@ -78,34 +89,18 @@ lyric_loader::~lyric_loader() {
     --s_live;
 }
 
-bool lyric_loader::IsDone() {
-    section_lock l(m_done_lock);
-    return m_done;
-}
+bool lyric_loader::IsDone() { return ReadLocked(m_done_lock, m_done); }
+void lyric_loader::SetDone(bool v) { WriteLocked(m_done_lock, m_done, v); }
+bool lyric_loader::IsBusy() { return ReadLocked(m_busy_lock, m_busy); }
+void lyric_loader::SetBusy(bool v) { WriteLocked(m_busy_lock, m_busy, v); }
+bool lyric_loader::HasThreadEnded() { return ReadLocked(m_busy_lock, m_finished); }
+void lyric_loader::BeginThread() { WriteLocked(m_busy_lock, m_finished, false); }
 
-void lyric_loader::SetDone(bool v) {
-    section_lock l(m_done_lock);
-    m_done = v;
-}
-
-bool lyric_loader::IsBusy() {
+bool lyric_loader::TakeBusy() {
     section_lock l(m_busy_lock);
-    return m_busy;
-}
-
-void lyric_loader::SetBusy(bool v) {
-    section_lock l(m_busy_lock);
-    m_busy = v;
-}
-
-bool lyric_loader::HasThreadEnded() {
-    section_lock l(m_busy_lock);
-    return m_finished;
-}
-
-void lyric_loader::BeginThread() {
-    section_lock l(m_busy_lock);
-    m_finished = false;
+    if (m_busy) return false;
+    m_busy = true;
+    return true;
 }
 
 bool lyric_loader::StartThread(LPTHREAD_START_ROUTINE proc) {
@@ -142,29 +137,33 @@ void lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const st
 // ---------------------------------------------------------------------------------------------------------
 // Starting a search
 
-bool lyric_loader::SearchTrack(const metadb_handle_ptr& track, bool skip_cache, bool force_online) {
-    {
-        section_lock l(m_busy_lock);
-        if (m_busy) return false;
-        m_busy = true;
-    }
+bool lyric_loader::BeginSearch(const metadb_handle_ptr& track, bool force_online) {
+    if (!TakeBusy()) return false;
     SetDone(false);
     m_force_online = force_online;
     m_saved = m_found_tag = m_found_association = m_found_local = m_found_online = false;
     m_synced_seen = m_unsynced_replaced = false;
     m_track_path = track ? track->get_path() : "";
     m_subsong = track ? track->get_subsong_index() : 0;
+    return true;
+}
+
+// The track matched a search-filter rule: the search ends at once, with nothing.
+bool lyric_loader::EndFiltered(const metadb_handle_ptr& track) {
+    if (!IsFiltered(track)) return false;
+    m_stage = search_stage_online;
+    SetDone(true);
+    SetBusy(false);
+    Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
+    return true;
+}
+
+bool lyric_loader::SearchTrack(const metadb_handle_ptr& track, bool skip_cache, bool force_online) {
+    if (!BeginSearch(track, force_online)) return false;
     FormatTrack(m_title, track, m_settings.search_title_pattern.c_str());
     FormatTrack(m_artist, track, m_settings.search_artist_pattern.c_str());
     FormatTrack(m_album, track, L"%album%");
-
-    if (IsFiltered(track)) {
-        m_stage = search_stage_online;
-        SetDone(true);
-        SetBusy(false);
-        Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
-        return true;
-    }
+    if (EndFiltered(track)) return true;
     PrepareFileFinder(track);
     if (!skip_cache) {
         lyric_data_list cached;
@@ -190,29 +189,13 @@ bool lyric_loader::SearchTrack(const metadb_handle_ptr& track, bool skip_cache, 
 
 bool lyric_loader::SearchQuery(const metadb_handle_ptr& track, bool force_online, const std::wstring& title,
                                const std::wstring& artist, const std::wstring& album) {
-    {
-        section_lock l(m_busy_lock);
-        if (m_busy) return false;
-        m_busy = true;
-    }
-    SetDone(false);
-    m_force_online = force_online;
-    m_saved = m_found_tag = m_found_association = m_found_local = m_found_online = false;
-    m_synced_seen = m_unsynced_replaced = false;
-    m_track_path = track ? track->get_path() : "";
-    m_subsong = track ? track->get_subsong_index() : 0;
+    if (!BeginSearch(track, force_online)) return false;
     m_title = title;
     m_artist = artist;
     m_album = album;
     m_stage = search_stage_none;
     m_candidates.clear();
-    if (IsFiltered(track)) {
-        m_stage = search_stage_online;
-        SetDone(true);
-        SetBusy(false);
-        Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
-        return true;
-    }
+    if (EndFiltered(track)) return true;
     PrepareFileFinder(track);
     m_found_tag = ReadTags(track);
     m_stage = search_stage_tags;
@@ -334,12 +317,7 @@ void lyric_loader::StoreInHolder(size_t index, bool announce_now) {
 }
 
 bool lyric_loader::NextResult(const metadb_handle_ptr& track, bool wrap, bool* delivered) {
-    if (!IsDone()) return false;
-    {
-        section_lock l(m_busy_lock);
-        if (m_busy) return false;
-        m_busy = true;
-    }
+    if (!IsDone() || !TakeBusy()) return false;
     if (delivered) *delivered = false;
     if (m_next >= m_candidates.size()) {
         if (m_stage <= search_stage_cache) {
@@ -406,27 +384,24 @@ bool lyric_loader::SetResultText(const std::wstring& text) {
 // ---------------------------------------------------------------------------------------------------------
 // Threads and release
 
-DWORD WINAPI lyric_loader::SearchThreadProc(void* p) {
-    lyric_loader* job = static_cast<lyric_loader*>(p);
-    if (!job) return 0;
+// Runs the body, then the end-of-thread step. A body that fails reports nothing.
+void lyric_loader::RunThread(lyric_loader* job, void (lyric_loader::*body)()) {
+    if (!job) return;
     try {
-        job->RunSearch();
-    } catch (...) {
-        job->m_pending.pending = false;  // a failed search reports nothing
-    }
-    EndLoaderThread(job);
-    return 0;
-}
-
-DWORD WINAPI lyric_loader::DownloadThreadProc(void* p) {
-    lyric_loader* job = static_cast<lyric_loader*>(p);
-    if (!job) return 0;
-    try {
-        job->RunDownload();
+        (job->*body)();
     } catch (...) {
         job->m_pending.pending = false;
     }
     EndLoaderThread(job);
+}
+
+DWORD WINAPI lyric_loader::SearchThreadProc(void* job) {
+    RunThread(static_cast<lyric_loader*>(job), &lyric_loader::RunSearch);
+    return 0;
+}
+
+DWORD WINAPI lyric_loader::DownloadThreadProc(void* job) {
+    RunThread(static_cast<lyric_loader*>(job), &lyric_loader::RunDownload);
     return 0;
 }
 

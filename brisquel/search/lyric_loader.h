@@ -131,6 +131,9 @@ private:
 
     void SetDone(bool v);
     void SetBusy(bool v);
+    bool TakeBusy();                     // sets busy unless it is set already
+    bool BeginSearch(const metadb_handle_ptr& track, bool force_online);
+    bool EndFiltered(const metadb_handle_ptr& track);
     void BeginThread();                  // under the busy lock: finished cleared
     bool StartThread(LPTHREAD_START_ROUTINE proc);
     void Post(UINT message, WPARAM wparam);
@@ -148,6 +151,7 @@ private:
     void RunSearch();
     void RunDownload();
 
+    static void RunThread(lyric_loader* job, void (lyric_loader::*body)());
     static DWORD WINAPI SearchThreadProc(void* job);
     static DWORD WINAPI DownloadThreadProc(void* job);
     // The end-of-thread step: destroys a detached job (false), or ends the thread's work and posts the

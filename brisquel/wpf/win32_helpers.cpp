@@ -142,25 +142,21 @@ bool ChooseSaveFile(std::wstring& out, HWND owner, const wchar_t* filter, const 
                           true);
 }
 
-bool ChooseFontDialog(HWND owner, LOGFONTW& font) {
-    CHOOSEFONTW cf = {};
+namespace {
+template <class Choose, class Font>
+bool ChooseFontWith(HWND owner, Font& font, BOOL(WINAPI* choose)(Choose*)) {
+    Choose cf = {};
     cf.lStructSize = sizeof(cf);
     cf.hwndOwner = owner;
     cf.lpLogFont = &font;
     cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST;
     cf.nFontType = SCREEN_FONTTYPE;
-    return ChooseFontW(&cf) != 0;
+    return choose(&cf) != 0;
 }
+}  // namespace
 
-bool ChooseFontDialogA(HWND owner, LOGFONTA& font) {
-    CHOOSEFONTA cf = {};
-    cf.lStructSize = sizeof(cf);
-    cf.hwndOwner = owner;
-    cf.lpLogFont = &font;
-    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST;
-    cf.nFontType = SCREEN_FONTTYPE;
-    return ChooseFontA(&cf) != 0;
-}
+bool ChooseFontDialog(HWND owner, LOGFONTW& font) { return ChooseFontWith(owner, font, ChooseFontW); }
+bool ChooseFontDialogA(HWND owner, LOGFONTA& font) { return ChooseFontWith(owner, font, ChooseFontA); }
 
 bool ChooseColorDialog(HWND owner, COLORREF& colour, COLORREF custom) {
     COLORREF customs[16] = {custom};

@@ -1,30 +1,11 @@
 // The local lyric file finder over real folders.
 #include <gtest/gtest.h>
 #include "search/local_finder.h"
+#include "test_files.h"
 #include "test_paths.h"
 #include <fstream>
 
 namespace {
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW e;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &e);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring n = e.cFileName;
-            if (n == L"." || n == L"..") continue;
-            std::wstring p = dir + L"\\" + n;
-            if ((e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(e.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                RemoveTree(p);
-            else if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveDirectoryW(p.c_str());
-            else
-                DeleteFileW(p.c_str());
-        } while (FindNextFileW(h, &e));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
 
 class FinderTest : public ::testing::Test {
 protected:
@@ -49,8 +30,7 @@ protected:
     }
     std::wstring File(const std::wstring& folder, const std::wstring& name, size_t size = 10) {
         std::wstring p = folder + L"\\" + name;
-        std::ofstream f(p.c_str(), std::ios::binary | std::ios::trunc);
-        f << std::string(size, 'x');
+        WriteTestFile(p, std::string(size, 'x'));
         return p;
     }
     std::wstring Found() {

@@ -4,6 +4,7 @@
 #include "host.h"
 #include "host_tracks.h"
 #include "search/lyric_loader.h"
+#include "test_files.h"
 #include "test_paths.h"
 #include <chrono>
 #include <fstream>
@@ -151,27 +152,6 @@ const received* LastFor(UINT message, uint32_t request) {
     return found;
 }
 
-void WriteFile(const std::wstring& path, const std::string& content) {
-    std::ofstream f(path.c_str(), std::ios::binary | std::ios::trunc);
-    f << content;
-}
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW e;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &e);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring n = e.cFileName;
-            if (n == L"." || n == L"..") continue;
-            std::wstring p = dir + L"\\" + n;
-            if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
-            else DeleteFileW(p.c_str());
-        } while (FindNextFileW(h, &e));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
 // ---------------------------------------------------------------------------------------------------------
 
 class JobTest : public ::testing::Test {
@@ -215,8 +195,8 @@ protected:
     // A local track in the scratch folder with the given sidecar tags.
     metadb_handle_ptr Track(const std::wstring& name, const std::string& tags = "") {
         std::wstring p = m_dir + L"\\" + name;
-        WriteFile(p, "audio");
-        WriteFile(p + L".tags", tags);
+        WriteTestFile(p, "audio");
+        WriteTestFile(p + L".tags", tags);
         metadb_handle_ptr t = s_player->tracks().handle(fb_utf8(p).c_str());
         s_player->tracks().forget_cached_info(t);
         return t;
@@ -273,7 +253,7 @@ TEST_F(JobTest, FilteredTrackAnswersAtOnceWithoutThread) {
 
 TEST_F(JobTest, TagsAssociationStubAndLocalFile) {
     auto t = Track(L"Abba - Waterloo.mp3", "artist=Abba\ntitle=Waterloo\nlyrics=[00:01.00]synced tag\nunsynced lyrics=plain tag\n");
-    WriteFile(m_dir + L"\\abba - waterloo.LRC", "[00:02.00]from file");
+    WriteTestFile(m_dir + L"\\abba - waterloo.LRC", "[00:02.00]from file");
     SearchAndWait(t);
     ASSERT_EQ(job->Candidates().size(), 3u);
     const auto& c = job->Candidates();
@@ -299,7 +279,7 @@ TEST_F(JobTest, TagsAssociationStubAndLocalFile) {
 TEST_F(JobTest, NoTagFilesAndTheProfileLyricsFolder) {
     auto t = Track(L"Take.wav", "title=Take\nlyrics=tag text\n");
     CreateDirectoryW(m_lyrics.c_str(), nullptr);
-    WriteFile(m_lyrics + L"\\Take.lrc", "saved before");
+    WriteTestFile(m_lyrics + L"\\Take.lrc", "saved before");
     SearchAndWait(t);
     ASSERT_EQ(job->Candidates().size(), 1u);  // *.wav: tags not read
     EXPECT_EQ(job->Candidates()[0].kind, lyric_kind_local_file);
@@ -347,7 +327,7 @@ TEST_F(JobTest, SecondSearchAnswersFromTheCache) {
     SearchAndWait(t);
     ASSERT_EQ(job->Candidates().size(), 1u);
     ReleaseLoader(job);
-    WriteFile(m_dir + L"\\c.mp3.tags", "title=C\nlyrics=changed\n");
+    WriteTestFile(m_dir + L"\\c.mp3.tags", "title=C\nlyrics=changed\n");
     s_player->tracks().forget_cached_info(t);
     job = NewJob();
     ASSERT_TRUE(job->SearchTrack(t, false, false));
@@ -377,7 +357,7 @@ TEST_F(JobTest, StreamQueryKeyKeepsSongsApart) {
     SearchAndWait(t);
     ASSERT_EQ(job->Candidates().size(), 1u);
     ReleaseLoader(job);
-    WriteFile(m_dir + L"\\stream.mp3.tags", "artist=Two\ntitle=Second\n");
+    WriteTestFile(m_dir + L"\\stream.mp3.tags", "artist=Two\ntitle=Second\n");
     s_player->tracks().forget_cached_info(t);
     job = NewJob(true);
     ASSERT_TRUE(job->SearchTrack(t, false, false));
@@ -595,7 +575,7 @@ TEST_F(JobTest, StressReleaseAtRandomMoments) {
     settings.preferred_source = 3;  // online candidates first, so that deliveries download
     g_sources[0].adds = 2;
     auto t = Track(L"s.mp3", "title=S\nlyrics=plain\n");
-    WriteFile(m_dir + L"\\s.lrc", "[00:01.00]local");
+    WriteTestFile(m_dir + L"\\s.lrc", "[00:01.00]local");
     std::mt19937 rng(12345);
     struct job_record {
         std::unique_ptr<lyric_result_holder> holder;
