@@ -89,6 +89,11 @@ XmlDocument::XmlDocument(const wchar_t* text) {
     SetText(text);
 }
 
+XmlDocument::XmlDocument(const std::wstring& text) {
+    ResetIndex(0);
+    SetText(text);
+}
+
 XmlDocument::~XmlDocument() { ReleaseIndex(); }
 
 void XmlDocument::ReleaseIndex() {
@@ -140,6 +145,7 @@ void XmlDocument::ResetIndex(size_t text_length) {
     Rec(0).length = (uint32_t)m_text.size();
     m_parent = m_current = m_child = 0;
     m_node_type = 0;
+    m_tail = 0;
 }
 
 const XmlElementRecord* XmlDocument::GetRecord(int position) const {
@@ -231,10 +237,19 @@ bool XmlDocument::Parse() {
     bool moved_children = false;
     Node node;
     uint32_t pos = 0;
+    uint32_t open_end = 0;  // start of a node that ran to the end unterminated
+    bool ends_open = false;
     for (;;) {
         NextNode(t, pos, node);
         if (node.type == kNodeEndOfDocument) break;
         pos = node.start + node.length;
+        ends_open = false;
+        for (uint32_t k = 0; k < node.message_count; ++k) {
+            if (node.messages[k].error == kUnterminatedTagSyntax) {
+                ends_open = true;
+                open_end = node.start;
+            }
+        }
         if (node.type == kNodeStartTag) {
             uint32_t r = NewRecord();
             XmlElementRecord& e = Rec(r);
@@ -315,6 +330,7 @@ bool XmlDocument::Parse() {
             e.level = e.parent ? Rec(e.parent).level + 1 : 0;
         }
     }
+    m_tail = (uint32_t)m_text.size() - (ends_open ? open_end : pos);
     XmlElementRecord& doc = Rec(0);
     doc.length = (uint32_t)m_text.size();
     if (!doc.first_child)

@@ -56,6 +56,7 @@ public:
 
     XmlDocument();
     explicit XmlDocument(const wchar_t* text);
+    explicit XmlDocument(const std::wstring& text);
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
@@ -163,6 +164,9 @@ private:
     uint32_t m_deleted = 0;  // head of the chain of removed records (linked through next_sibling)
     int m_node_type = 0;     // 1 when the current position is an element
     uint32_t m_flags = 0;
+    // Units at the end of the text that no scan reaches as nodes: markup left open at the end, or what
+    // follows a NUL. Elements appended at the end go before them, where a parse will find them.
+    uint32_t m_tail = 0;
     std::vector<XmlElementRecord*> m_segments;
     uint32_t m_capacity = 0;
 };

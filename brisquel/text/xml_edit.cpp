@@ -202,7 +202,7 @@ bool XmlDocument::AddElement(const wchar_t* name, const wchar_t* text, int flags
             const XmlElementRecord& r = Rec(ref);
             offset = (flags & kInsertBefore) ? r.start : r.start + r.length;
         } else if (!parent) {
-            offset = (flags & kInsertBefore) ? 0 : (uint32_t)m_text.size();
+            offset = (flags & kInsertBefore) ? 0 : (uint32_t)m_text.size() - m_tail;
         } else {
             const XmlElementRecord& p = Rec(parent);
             offset = (flags & kInsertBefore) ? p.start + p.start_tag_length : p.start + p.length - p.end_tag_length;
@@ -308,6 +308,14 @@ bool XmlDocument::RemoveElement() {
     uint32_t j = end;
     while (IsSpace(t[j])) ++j;
     if (t[j] == '<' || j == m_text.size()) end = j;
+    // Markup broken off just before the element ("<", "<!", "<1x") stopped at its '<'; joined to the text
+    // that follows, it could open a tag. A blank keeps it broken.
+    bool gap = false;
+    if (offset && t[end] != '<') {
+        uint32_t b = offset;
+        while (b && t[b - 1] != '<' && t[b - 1] != '>') --b;
+        gap = b && t[b - 1] == '<';
+    }
 
     // Unlink.
     XmlElementRecord& p = Rec(parent);
@@ -346,8 +354,8 @@ bool XmlDocument::RemoveElement() {
         m_deleted = n;
     }
 
-    ReplaceText(offset, end - offset, std::wstring());
-    ShiftIndex(offset, -(int64_t)(end - offset), parent, 0);
+    ReplaceText(offset, end - offset, gap ? std::wstring(L" ") : std::wstring());
+    ShiftIndex(offset, (gap ? 1 : 0) - (int64_t)(end - offset), parent, 0);
     m_current = prev;
     m_child = 0;
     m_node_type = prev ? 1 : 0;

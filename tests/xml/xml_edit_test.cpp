@@ -182,6 +182,24 @@ TEST(XmlEdit, RemoveElement) {
     EXPECT_EQ(L"<r> tail</r>", t.GetText());
 }
 
+// Broken markup next to an edit must stay broken: an element appended to a text that ends inside open
+// markup goes before it, and a removed element leaves a blank after a stray '<'.
+TEST(XmlEdit, EditsNextToBrokenMarkup) {
+    XmlDocument open(L"<r/><!-- never closed <x/>");
+    ASSERT_TRUE(open.AddElement(L"n"));
+    EXPECT_EQ(L"<r/><n/>\r\n<!-- never closed <x/>", open.GetText());
+    EXPECT_INDEX_SOUND(open);
+    XmlDocument stray(L"<r><<a>text</r>");
+    ASSERT_TRUE(xml_test::Select(stray, 2));
+    ASSERT_TRUE(stray.RemoveElement());
+    EXPECT_EQ(L"<r>< text</r>", stray.GetText());
+    EXPECT_INDEX_SOUND(stray);
+    XmlDocument nul(std::wstring(L"<r/>\0<x/>", 9));
+    ASSERT_TRUE(nul.AddElement(L"n"));
+    EXPECT_EQ(std::wstring(L"<r/><n/>\r\n\0<x/>", 15), nul.GetText());
+    EXPECT_INDEX_SOUND(nul);
+}
+
 // The association store's walk: removing inside a find-enter-leave loop continues with the next element.
 TEST(XmlEdit, RemoveInsideLoop) {
     XmlDocument d(L"<Lyrics>\r\n<Association src=\"x\"/>\r\n<Association src=\"y\"/>\r\n<Association src=\"x\"/>\r\n"
