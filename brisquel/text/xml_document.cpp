@@ -280,9 +280,8 @@ bool XmlDocument::Parse() {
                 open = r;
             }
         } else if (node.type == kNodeEndTag) {
-            uint32_t ns = node.start + 2;
-            while (IsSpace(t[ns])) ++ns;
-            uint32_t nl = TokenLength(t + ns);
+            uint32_t nl;
+            uint32_t ns = EndTagName(t, node, nl);
             size_t depth = (size_t)-1;
             if (!stack.empty()) {
                 const OpenElement& top = stack.back();

@@ -231,14 +231,6 @@ bool XmlDocument::DetectUtf8(const void* bytes, size_t count, bool* cut) {
 
 namespace {
 
-bool EqualsAsciiFolded(const wchar_t* a, size_t len, const wchar_t* b) {
-    size_t n = wcslen(b);
-    if (n != len) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (ToLowerAsciiChar(a[i]) != ToLowerAsciiChar(b[i])) return false;
-    return true;
-}
-
 // The charset of a meta tag's content value ("text/html; charset=windows-1251"), token by token.
 std::wstring CharsetOfContent(const std::wstring& content) {
     const wchar_t* p = content.c_str();
@@ -247,7 +239,7 @@ std::wstring CharsetOfContent(const std::wstring& content) {
         while (IsSpace(*p)) ++p;
         uint32_t len = TokenLength(p);
         if (!len) return std::wstring();
-        if (EqualsAsciiFolded(before_last.c_str(), before_last.size(), L"charset") && last == L"=")
+        if (MatchName(before_last.c_str(), before_last.size(), L"charset", 7, true) && last == L"=")
             return std::wstring(p, len);
         before_last.swap(last);
         last.assign(p, len);
@@ -285,15 +277,15 @@ std::wstring XmlDocument::GetDeclaredEncoding(const wchar_t* text) {
             }
             if (!MatchName(name, len, L"meta", 4, true)) break;
             FindAttribute(text, node.start + 1, end, L"http-equiv", 10, true, m);
-            if (!m.found || !EqualsAsciiFolded(text + m.value_start, m.value_length, L"Content-Type")) break;
+            if (!m.found || !MatchName(text + m.value_start, m.value_length, L"Content-Type", 12, true)) break;
             FindAttribute(text, node.start + 1, end, L"content", 7, true, m);
             if (!m.found) return std::wstring();
             return CharsetOfContent(std::wstring(text + m.value_start, m.value_length));
         }
         case kNodeEndTag: {
-            uint32_t ns = node.start + 2;
-            while (IsSpace(text[ns])) ++ns;
-            if (MatchName(text + ns, TokenLength(text + ns), L"head", 4, true)) return std::wstring();
+            uint32_t len;
+            uint32_t at = EndTagName(text, node, len);
+            if (MatchName(text + at, len, L"head", 4, true)) return std::wstring();
             break;
         }
         default:

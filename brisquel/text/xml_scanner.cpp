@@ -198,6 +198,21 @@ void ScanDoctype(const wchar_t* text, const wchar_t* p, Node& node) {
     }
 }
 
+// A comment or CDATA section: the whole opening keyword, then a closer ("-->", "]]>") that follows it.
+void ScanDelimited(const wchar_t* text, const wchar_t* p, Node& node, const wchar_t* opening, wchar_t closer,
+                   int type, Construct construct, NodeError error) {
+    size_t opening_length = wcslen(opening);
+    if (wcsncmp(p, opening, opening_length) != 0) {
+        AddMessage(node, error, node.start);
+        return BadMarkup(text, node, p + 1);
+    }
+    const wchar_t* end = nullptr;
+    const wchar_t* after = FindCloser(p + opening_length, closer, closer, end);
+    if (!after) return Unterminated(text, node, end, construct);
+    node.type = type;
+    EndAt(text, node, after);
+}
+
 }  // namespace
 
 void NextNode(const wchar_t* text, uint32_t pos, Node& node) {
@@ -234,28 +249,9 @@ void NextNode(const wchar_t* text, uint32_t pos, Node& node) {
     }
     if (p[1] != '!') return ScanMarkup(text, p, node, kInTag, false);
     wchar_t c2 = p[2];
-    const wchar_t* end = nullptr;
-    if (c2 == '-') {
-        if (p[3] != '-') {
-            AddMessage(node, kCommentTagSyntax, pos);
-            return BadMarkup(text, node, p + 1);
-        }
-        // "-->" must follow the whole opening "<!--".
-        const wchar_t* after = FindCloser(p + 4, '-', '-', end);
-        if (!after) return Unterminated(text, node, end, kInComment);
-        node.type = kNodeComment;
-        return EndAt(text, node, after);
-    }
-    if (c2 == '[') {
-        if (wcsncmp(p + 2, L"[CDATA[", 7) != 0) {
-            AddMessage(node, kCDataSectionSyntax, pos);
-            return BadMarkup(text, node, p + 1);
-        }
-        const wchar_t* after = FindCloser(p + 9, ']', ']', end);
-        if (!after) return Unterminated(text, node, end, kInCData);
-        node.type = kNodeCData;
-        return EndAt(text, node, after);
-    }
+    if (c2 == '-') return ScanDelimited(text, p, node, L"<!--", '-', kNodeComment, kInComment, kCommentTagSyntax);
+    if (c2 == '[')
+        return ScanDelimited(text, p, node, L"<![CDATA[", ']', kNodeCData, kInCData, kCDataSectionSyntax);
     if (c2 == 'D') return ScanDoctype(text, p, node);
     AddMessage(node, kExclamationTagSyntax, pos);
     BadMarkup(text, node, p + 1);

@@ -87,6 +87,14 @@ inline uint32_t TokenLength(const wchar_t* text) {
     return (uint32_t)(p - text);
 }
 
+// The name of an end tag node ("</name>", blanks allowed before it): its offset, and its length in length.
+inline uint32_t EndTagName(const wchar_t* text, const Node& node, uint32_t& length) {
+    uint32_t at = node.start + 2;
+    while (IsSpace(text[at])) ++at;
+    length = TokenLength(text + at);
+    return at;
+}
+
 // Whether token (length token_len) matches name (length name_len): name starts with the token and ends
 // there or continues with one of " =/[]". fold: ASCII letters compare without case until a non-ASCII
 // character has matched.

@@ -6,6 +6,7 @@
 
 #include "text/string_utils.h"
 #include "text/xml_document.h"
+#include "text/xml_scanner.h"
 
 namespace {
 
@@ -170,12 +171,6 @@ private:
     std::vector<std::vector<Entry>> m_buckets;
 };
 
-bool EqualsFolded(const wchar_t* a, const wchar_t* b, size_t len) {
-    for (size_t i = 0; i < len; ++i)
-        if (ToLowerAsciiChar(a[i]) != ToLowerAsciiChar(b[i])) return false;
-    return true;
-}
-
 const BucketTable<155>& Charsets() {
     static const BucketTable<155> table(kCharsets, sizeof(kCharsets) / sizeof(kCharsets[0]));
     return table;
@@ -192,7 +187,7 @@ int EntityValue(const wchar_t* name, size_t len) {
     int folded = 0;
     bool folded_capital = false;
     for (const auto& e : Entities().Entries(name, len)) {
-        if (e.length != len || !EqualsFolded(e.name, name, len)) continue;
+        if (e.length != len || !xml_scan::MatchName(name, len, e.name, len, true)) continue;
         if (wmemcmp(e.name, name, len) == 0) return e.value;
         bool capital = false;
         for (size_t i = 0; i < len; ++i) capital = capital || (e.name[i] >= 'A' && e.name[i] <= 'Z');
@@ -212,7 +207,7 @@ int XmlDocument::CharsetToCodePage(const wchar_t* name) {
     size_t len = wcslen(name);
     if (len >= 100) return -1;
     for (const auto& e : Charsets().Entries(name, len))
-        if (e.length == len && EqualsFolded(e.name, name, len)) return e.value;
+        if (e.length == len && xml_scan::MatchName(name, len, e.name, len, true)) return e.value;
     return -1;
 }
 
