@@ -127,12 +127,14 @@ void XmlDocument::ReserveRecords(uint32_t n) {
     }
 }
 
+void XmlDocument::MakeRoomForRecord() {
+    if (m_count < m_capacity) return;
+    // Grow by half, and by a few records at least so that small counts make progress.
+    ReserveRecords(m_count + (m_count / 2 < 8 ? 8 : m_count / 2));
+}
+
 uint32_t XmlDocument::NewRecord() {
-    if (m_count == m_capacity) {
-        // Grow by half, and by a few records at least so that small counts make progress.
-        uint32_t step = m_count / 2 < 8 ? 8 : m_count / 2;
-        ReserveRecords(m_count + step);
-    }
+    MakeRoomForRecord();
     return m_count++;
 }
 
@@ -162,18 +164,25 @@ bool XmlDocument::SetText(const wchar_t* text) {
     }
     try {
         m_text.assign(text);
-        return Parse();
     } catch (const std::bad_alloc&) {
         std::wstring().swap(m_text);
-        ResetIndex(0);
-        return false;
     }
+    return ParseText();
 }
 
 bool XmlDocument::SetText(const std::wstring& text) {
     m_log.clear();
     try {
         m_text = text;
+    } catch (const std::bad_alloc&) {
+        std::wstring().swap(m_text);
+    }
+    return ParseText();
+}
+
+// Without memory for the index the document is left empty.
+bool XmlDocument::ParseText() {
+    try {
         return Parse();
     } catch (const std::bad_alloc&) {
         std::wstring().swap(m_text);

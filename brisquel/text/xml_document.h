@@ -135,8 +135,10 @@ private:
     void ResetIndex(size_t text_length);
     void ReleaseIndex();
     void ReserveRecords(uint32_t n);
+    void MakeRoomForRecord();
     uint32_t NewRecord();
     bool Parse();
+    bool ParseText();
     void CloseUnended(std::vector<OpenElement>& stack, size_t from, uint32_t offset2, uint32_t root);
 
     // Tag name of a record: offset and length in the text.

@@ -122,22 +122,26 @@ bool XmlDocument::SetElementText(int position, const wchar_t* text, int flags) {
         if (t[offset] != '/') return false;
         removed = 1;
         inserted = L">" + content + L"</" + name;
-        Rec(pos).start_tag_length -= 1;
-        Rec(pos).end_tag_length = name_len + 3;
     } else if (e.flags & kElemUnended) {
         offset = e.start + e.start_tag_length - 1;
         removed = 0;
         inserted = L">" + content + L"</" + name;
-        Rec(pos).flags &= ~kElemUnended;
-        Rec(pos).end_tag_length = name_len + 3;
     } else {
         offset = e.start + e.start_tag_length;
         removed = e.length - e.start_tag_length - e.end_tag_length;
         inserted = content;
     }
+    const bool was_empty = IsEmptyElementTag(pos);
+    const bool was_unended = (e.flags & kElemUnended) != 0;
     int64_t diff = (int64_t)inserted.size() - removed;
     ReplaceText(offset, removed, inserted);
-    Rec(pos).flags &= ~kElemBadContent;
+    XmlElementRecord& edited = Rec(pos);
+    if (was_empty || was_unended) {
+        if (was_empty) edited.start_tag_length -= 1;
+        edited.flags &= ~kElemUnended;
+        edited.end_tag_length = name_len + 3;
+    }
+    edited.flags &= ~kElemBadContent;
     ShiftIndex(offset, diff, pos, 0);
     return true;
 }
@@ -183,8 +187,7 @@ bool XmlDocument::AddElement(const wchar_t* name, const wchar_t* text, int flags
     if (parent_empty || parent_unended) {
         // The parent gains its end tag around the new element, closed by the parent's own '>'.
         const XmlElementRecord& p = Rec(parent);
-        const uint32_t parent_name_len = TagNameLength(parent);
-        std::wstring parent_name(t + p.start + 1, parent_name_len);
+        std::wstring parent_name(t + p.start + 1, TagNameLength(parent));
         if (parent_empty) {
             offset = p.start + p.start_tag_length - 2;
             if (t[offset] != '/') return false;
@@ -194,9 +197,6 @@ bool XmlDocument::AddElement(const wchar_t* name, const wchar_t* text, int flags
         }
         inserted = L">" + line_break + markup + line_break + L"</" + parent_name;
         markup_at = offset + 1 + (uint32_t)line_break.size();
-        if (parent_empty) Rec(parent).start_tag_length -= 1;
-        Rec(parent).flags &= ~kElemUnended;
-        Rec(parent).end_tag_length = parent_name_len + 3;
     } else {
         if (ref) {
             const XmlElementRecord& r = Rec(ref);
@@ -221,7 +221,15 @@ bool XmlDocument::AddElement(const wchar_t* name, const wchar_t* text, int flags
         markup_at = offset + (uint32_t)before.size();
     }
 
+    // Everything that can fail for memory comes before the first change.
+    MakeRoomForRecord();
     ReplaceText(offset, removed, inserted);
+    if (parent_empty || parent_unended) {
+        XmlElementRecord& p = Rec(parent);
+        if (parent_empty) p.start_tag_length -= 1;
+        p.flags &= ~kElemUnended;
+        p.end_tag_length = TagNameLength(parent) + 3;
+    }
     const uint32_t r = NewRecord();
     XmlElementRecord& e = Rec(r);
     e.start = markup_at;
@@ -317,6 +325,18 @@ bool XmlDocument::RemoveElement() {
         gap = b && t[b - 1] == '<';
     }
 
+    // The element and its descendants, collected by a walk without recursion before anything changes.
+    std::vector<uint32_t> removed;
+    for (uint32_t n = cur;;) {
+        removed.push_back(n);
+        if (Rec(n).first_child) {
+            n = Rec(n).first_child;
+            continue;
+        }
+        while (n != cur && !Rec(n).next_sibling) n = Rec(n).parent;
+        if (n == cur) break;
+        n = Rec(n).next_sibling;
+    }
     // Unlink.
     XmlElementRecord& p = Rec(parent);
     const bool first = p.first_child == cur;
@@ -336,18 +356,6 @@ bool XmlDocument::RemoveElement() {
             Rec(p.first_child).prev_sibling = prev;
     }
 
-    // The element and its descendants are marked and chained as removed (a walk without recursion).
-    std::vector<uint32_t> removed;
-    for (uint32_t n = cur;;) {
-        removed.push_back(n);
-        if (Rec(n).first_child) {
-            n = Rec(n).first_child;
-            continue;
-        }
-        while (n != cur && !Rec(n).next_sibling) n = Rec(n).parent;
-        if (n == cur) break;
-        n = Rec(n).next_sibling;
-    }
     for (uint32_t n : removed) {
         Rec(n).flags |= kElemDeleted;
         Rec(n).next_sibling = m_deleted;

@@ -468,7 +468,7 @@ bool XmlDocument::LoadFile(const wchar_t* path) {
         ResetIndex(0);
         return false;
     }
-    return Parse();
+    return ParseText();
 }
 
 bool XmlDocument::SaveFile(const wchar_t* path) {
