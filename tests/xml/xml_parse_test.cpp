@@ -281,6 +281,33 @@ TEST(XmlParse, CDataForm) {
     EXPECT_EQ(L"x]]>y<z", d.GetNodeText(1));
 }
 
+// Tag lengths and levels are not limited by packed fields: a start tag of 5 million units, an end tag of
+// 2000, and a level above 65535.
+TEST(XmlParse, LongTagsAndDeepLevels) {
+    std::wstring text = L"<r a=\"" + std::wstring(5000000, L'x') + L"\"><b/></r" + std::wstring(2000, L' ') + L">";
+    XmlDocument d(text);
+    EXPECT_TRUE(d.IsWellFormed());
+    EXPECT_EQ(5000008u, R(d, 1).start_tag_length);
+    EXPECT_EQ(2004u, R(d, 1).end_tag_length);
+    EXPECT_EQ(text.size(), R(d, 1).length);
+    EXPECT_EQ(5000008u, R(d, 2).start);
+    std::wstring deep;
+    for (int i = 0; i < 70000; ++i) deep += L"<a>";
+    deep += L"<b/>";
+    for (int i = 0; i < 70000; ++i) deep += L"</a>";
+    XmlDocument e(deep);
+    EXPECT_EQ(70000u, R(e, 70001).level);
+}
+
+// The attribute scan stays inside the start tag, whatever its quotes.
+TEST(XmlParse, AttributeScanStaysInStartTag) {
+    XmlDocument d(L"<r><a \"x>y\" b=\"1\"/></r>");  // the start tag is <a "x>; the rest is text
+    ASSERT_TRUE(d.FindElement(L"a"));
+    ASSERT_TRUE(d.EnterElement());
+    EXPECT_EQ(L"", d.GetAttribute(L"b"));
+    EXPECT_EQ(L"", d.GetAttribute(L"y\""));
+}
+
 TEST(XmlParse, LevelsFollowTheTree) {
     XmlDocument d(L"<r><a><b><c/></r>");  // a and b unended: b and c move up beside a
     EXPECT_EQ("", xml_test::CheckIntegrity(d));
