@@ -159,7 +159,8 @@ bool Growth(const char* name, const std::wstring& once, const std::wstring& twic
     double g = b / a;
     // A little room for timer noise around the exact factor 2.
     bool ok = g <= 2.2;
-    printf("%-34s %8.2f ms -> %8.2f ms, growth %.2f (goal <= 2.00) %s\n", name, a, b, g, ok ? "ok" : "MISSED");
+    printf("%-34s %8.2f ms -> %8.2f ms, growth %.2f (goal <= 2.00; up to 2.20 passes as timer noise) %s\n", name,
+           a, b, g, ok ? "ok" : "MISSED");
     return ok;
 }
 
