@@ -58,13 +58,13 @@ bool trackinfo_titleformat_hook::process_field(titleformat_text_out*, const char
 bool trackinfo_titleformat_hook::process_function(titleformat_text_out* out, const char* name, size_t name_len,
                                                   titleformat_hook_function_params* params, bool& found_flag) {
     if (!SameNameNoCase(name, name_len, "replace_accent")) return false;
-    found_flag = false;
     if (params && params->get_param_count() == 1) {
         std::wstring plain = ReplaceAccents(ToWide(params->get_param_text(0)));
         util::utf8::string_utf8_from_utf16 utf8(plain);
         out->write(titleformat_inputtypes::unknown, utf8.get_ptr(), utf8.length());
-        found_flag = true;
     }
+    // Counts as true also when the argument count is wrong and nothing was written.
+    found_flag = true;
     return true;
 }
 

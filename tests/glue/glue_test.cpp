@@ -178,6 +178,8 @@ TEST_F(Glue, ReplaceAccentThroughTheHook) {
         {L"[$replace_accent(a,b)]x", L"x"},
         {L"$replace_accent(a,b)|", L"|"},
         {L"$replace_accent()|", L"|"},
+        {L"$if($replace_accent(a,b),true,false)", L"true"},
+        {L"$if($replace_accent(%album%),true,false)", L"true"},
     };
     for (auto& c : cases) {
         std::wstring out = L"junk";
