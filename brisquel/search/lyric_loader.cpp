@@ -183,8 +183,7 @@ bool lyric_loader::SearchTrack(const metadb_handle_ptr& track, bool skip_cache, 
         m_found_tag = ReadTags(track);
         m_stage = search_stage_tags;
     }
-    if (!StartThread(SearchThreadProc)) FinishWithoutThread();
-    return true;
+    return StartSearchThread();
 }
 
 bool lyric_loader::SearchQuery(const metadb_handle_ptr& track, bool force_online, const std::wstring& title,
@@ -199,21 +198,17 @@ bool lyric_loader::SearchQuery(const metadb_handle_ptr& track, bool force_online
     PrepareFileFinder(track);
     m_found_tag = ReadTags(track);
     m_stage = search_stage_tags;
-    if (!StartThread(SearchThreadProc)) FinishWithoutThread();
-    return true;
+    return StartSearchThread();
 }
 
-// The search thread could not start: the search ends with what the owner's thread found, so that the owner
-// is not left waiting for an answer that never comes.
-void lyric_loader::FinishWithoutThread() {
-    SortResults();
-    SetDone(true);
-    {
-        section_lock l(m_busy_lock);
-        m_busy = false;
-        m_finished = true;
-    }
-    Post(WM_LYRIC_SEARCH_DONE, m_candidates.size());
+// A search whose thread cannot start is not answered as if it had run: the job is left idle and not done,
+// nothing is posted, and the caller hears false (the owners retry a refused search a few times).
+bool lyric_loader::StartSearchThread() {
+    if (StartThread(SearchThreadProc)) return true;
+    section_lock l(m_busy_lock);
+    m_busy = false;
+    m_finished = true;
+    return false;
 }
 
 bool lyric_loader::IsFiltered(const metadb_handle_ptr& track) {
@@ -322,13 +317,11 @@ bool lyric_loader::NextResult(const metadb_handle_ptr& track, bool wrap, bool* d
     if (m_next >= m_candidates.size()) {
         if (m_stage <= search_stage_cache) {
             SetBusy(false);
-            SearchTrack(track, true, false);
-            return true;
+            return SearchTrack(track, true, false);
         }
         if (m_stage < search_stage_online) {
             SetBusy(false);
-            SearchTrack(track, true, true);
-            return true;
+            return SearchTrack(track, true, true);
         }
         if (wrap) m_next = 0;
     }

@@ -71,12 +71,14 @@ public:
     lyric_loader(const lyric_loader&) = delete;
     lyric_loader& operator=(const lyric_loader&) = delete;
 
-    // Automatic search with the query built from the settings. false only while busy.
+    // Automatic search with the query built from the settings. false while busy, or when the search thread
+    // cannot start (the job is then idle and not done, and nothing is posted).
     bool SearchTrack(const metadb_handle_ptr& track, bool skip_cache, bool force_online);
-    // Search for a query the caller gives; no cache lookup. false only while busy.
+    // Search for a query the caller gives; no cache lookup. false as for SearchTrack.
     bool SearchQuery(const metadb_handle_ptr& track, bool force_online, const std::wstring& title,
                      const std::wstring& artist, const std::wstring& album);
-    // Delivers the next candidate, or continues the search after the last one. false while not done or busy.
+    // Delivers the next candidate, or continues the search after the last one. false while not done or busy,
+    // or when the continued search cannot start its thread.
     bool NextResult(const metadb_handle_ptr& track, bool wrap, bool* delivered = nullptr);
     // Copies a loaded candidate into the holder, without a message.
     bool GetResult(size_t index);
@@ -139,7 +141,7 @@ private:
     void Post(UINT message, WPARAM wparam);
     void Leave(UINT message, WPARAM wparam);
     void StoreInHolder(size_t index, bool announce_now);
-    void FinishWithoutThread();
+    bool StartSearchThread();            // false (job idle, not done) when the thread cannot start
 
     bool ReadTags(const metadb_handle_ptr& track);
     bool FindAssociated();

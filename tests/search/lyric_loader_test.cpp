@@ -504,29 +504,51 @@ namespace {
 HANDLE FailToStart(LPTHREAD_START_ROUTINE, void*) { return nullptr; }
 }  // namespace
 
-TEST_F(JobTest, ThreadThatCannotStartStillAnswers) {
+TEST_F(JobTest, ThreadThatCannotStartIsNotReportedAsSuccess) {
     settings.use_viewlyrics = true;
     g_sources[0].adds = 1;
     auto t = Track(L"f.mp3", "title=F\nlyrics=tag only\n");
-    lyric_loader::SetThreadStarter(FailToStart);
+    // A search whose thread cannot start: refused, idle, not done, nothing posted, whether it is a new
+    // automatic search, a query or a search continued past the last candidate.
+    auto refused = [&](const char* what) {
+        EXPECT_FALSE(job->IsDone()) << what;
+        EXPECT_FALSE(job->IsBusy()) << what;
+        Pump();
+        EXPECT_EQ(CountFor(WM_LYRIC_SEARCH_DONE, m_request), 0u) << what;
+        EXPECT_FALSE(job->NextResult(t, true)) << what;
+    };
     job = NewJob();
-    ASSERT_TRUE(job->SearchTrack(t, false, false));
+    lyric_loader::SetThreadStarter(FailToStart);
+    EXPECT_FALSE(job->SearchTrack(t, false, false));
+    refused("automatic search");
+    EXPECT_FALSE(job->SearchQuery(t, true, L"F", L"", L""));
+    refused("query");
     lyric_loader::SetThreadStarter(nullptr);
-    EXPECT_TRUE(job->IsDone());
-    EXPECT_FALSE(job->IsBusy());
-    Pump();
-    const received* done = LastFor(WM_LYRIC_SEARCH_DONE, m_request);
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->wparam, 1u);  // the tag read on the owner's thread
 
-    // Continue online with threads working, then fail the download's thread.
+    // The same job searches once threads start again.
+    ReleaseLoader(job);
+    SearchAndWait(t);
+    ASSERT_EQ(job->Candidates().size(), 1u);
     EXPECT_TRUE(NextAndWait(t));
-    EXPECT_FALSE(NextAndWait(t));
-    ASSERT_TRUE(PumpUntil([&] { return job->IsDone() && !job->IsBusy(); }));
+    g_received.clear();
+    lyric_loader::SetThreadStarter(FailToStart);
+    bool delivered = true;
+    EXPECT_FALSE(job->NextResult(t, true, &delivered));  // would go on online
+    EXPECT_FALSE(delivered);
+    refused("continued search");
+    lyric_loader::SetThreadStarter(nullptr);
+    EXPECT_EQ(g_sources[0].searches, 0);
+
+    // A download whose thread cannot start reaches the owner as a failed download: the candidate without
+    // its text.
+    ReleaseLoader(job);
+    lyric_cache::CacheClear();
+    SearchAndWait(t, true, true);
     ASSERT_EQ(job->Candidates().size(), 2u);
+    EXPECT_TRUE(NextAndWait(t));
     lyric_loader::SetThreadStarter(FailToStart);
     size_t before = CountFor(WM_LYRIC_RESULT_READY, m_request);
-    bool delivered = false;
+    delivered = false;
     EXPECT_TRUE(job->NextResult(t, true, &delivered));
     lyric_loader::SetThreadStarter(nullptr);
     EXPECT_TRUE(delivered);
@@ -534,6 +556,7 @@ TEST_F(JobTest, ThreadThatCannotStartStillAnswers) {
     Pump();
     EXPECT_EQ(CountFor(WM_LYRIC_RESULT_READY, m_request), before + 1);
     EXPECT_FALSE(holder.GetResult().loaded);
+    EXPECT_EQ(g_sources[0].downloads, 0);
 }
 
 TEST_F(JobTest, ReleasedDuringSearchPostsNothingAndWritesNothing) {
