@@ -313,6 +313,26 @@ TEST_F(RadioPlayer, Durations) {
     }
 }
 
+// Replies laid out over several lines: the text of each field loses its surrounding white space and keeps
+// single spaces inside.
+TEST_F(RadioPlayer, WhiteSpaceInFieldsCollapses) {
+    string8 address = fresh_address();
+    auto r = load(playlist("<track>\n  <location>\n    " + address + "\n  </location>\n"
+                           "  <title>  Two\n\t words  </title>\n  <creator>\n</creator>\n"
+                           "  <duration> 215000 </duration>\n"
+                           "  <link rel=\"page\">\n    http://www.example/page\n  </link>\n</track>\n"));
+    ASSERT_EQ(r.tracks.size(), 1u);
+    string8 location = "SKYREEL" + address.substr(4) + "LASTFM";
+    EXPECT_EQ(r.tracks[0]->get_path(), location);
+    auto rec = FindTrackInfo(location.c_str());
+    ASSERT_TRUE(rec.has_value());
+    EXPECT_EQ(rec->get_title(), "Two words");
+    EXPECT_EQ(rec->get_creator(), "");
+    EXPECT_DOUBLE_EQ(rec->get_duration(), 215.0);
+    EXPECT_EQ(rec->get_links(), (std::vector<string8>{"page", "http://www.example/page"}));
+    EXPECT_EQ(r.console, std::vector<string8>{"Last.fm Radio: Retrieved track \" [] - Two words\""});
+}
+
 TEST_F(RadioPlayer, Links) {
     auto r = load(playlist("<track><location>" + fresh_address() + "</location>"
                            "<extension application=\"before\">not counted</extension>"
