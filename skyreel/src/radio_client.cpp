@@ -238,6 +238,9 @@ bool FetchStationPlaylist(const string8& station_uri, int quiet, metadb_handle_l
         if (!abort.is_aborting()) ShowPopupMessage(kRetrievalError, e.what());
         return true;
     }
+    // The loader looks at the abort only after reading; one that came while it built the entries still
+    // cancels the request.
+    if (abort.is_aborting()) return true;
 
     if (out.empty()) {
         if (quiet == 0) ShowPopupMessage(kRetrievalProblem, "Empty playlist.");

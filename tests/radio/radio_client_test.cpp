@@ -321,6 +321,21 @@ TEST_F(RadioService, AnAbortIsSilentAndQuick) {
     EXPECT_TRUE(m_out->popups().empty());
 }
 
+// The abort comes while the loader builds the entries, after the reply was read.
+TEST_F(RadioService, AnAbortDuringLoadingFailsTheRequest) {
+    struct abort_on_first_entry : abort_callback {
+        const metadb_handle_list* tracks = nullptr;
+        bool is_aborting() const override { return tracks && !tracks->empty(); }
+        HANDLE get_abort_event() const override { return nullptr; }
+    } abort;
+    fetched r;
+    abort.tracks = &r.tracks;
+    r.failed = FetchStationPlaylist(kStation, 0, r.tracks, abort);
+    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(m_out->popups().empty());
+    EXPECT_EQ(count_of(m_out->console(), "Problem retrieving Last.fm radio playlist: Empty playlist."), 0u);
+}
+
 TEST_F(RadioService, HugeRepliesFailWithoutFillingMemory) {
     control("handshake=huge");
     EXPECT_TRUE(fetch(kStation).failed);
