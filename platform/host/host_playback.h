@@ -38,7 +38,8 @@ public:
     // A playlist manager sets it. Return false when there is nothing to play.
     std::function<bool(playback_control::t_track_command cmd, const metadb_handle_ptr& current, metadb_handle_ptr& out)>
         track_source;
-    // At the end of a track: the next one to play (empty function or false: playback stops).
+    // At the end of a track: the next one to play, reported as stop(starting_another) then new track (empty
+    // function or false: playback stops with stop(eof)).
     std::function<bool(const metadb_handle_ptr& finished, metadb_handle_ptr& next)> next_at_end;
 
     // Calls fn for every play_callback_static whose flags include flag (main thread; errors to console).

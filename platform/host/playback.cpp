@@ -226,6 +226,13 @@ void playback_engine::on_clock(double ms) {
     if (!ended) return;
     metadb_handle_ptr next;
     if (next_at_end && next_at_end(finished, next) && next.is_valid()) {
+        // Going on to the next track is a track change like any other: the old one stops first.
+        {
+            std::lock_guard<std::recursive_mutex> l(m_lock);
+            m_playing = false;
+        }
+        dispatch(play_callback_static::flag_on_playback_stop,
+                 [](play_callback_static& cb) { cb.on_playback_stop(playback_control::stop_reason_starting_another); });
         begin_track(next, false);
         return;
     }

@@ -359,6 +359,25 @@ TEST_F(HostTest, PlayCallbacksFollowTheTrackChangeOrderAndTheirFlags) {
     EXPECT_EQ(only(log, "few:"), only(expected, "few:"));
 }
 
+TEST_F(HostTest, GoingOnToTheNextTrackAtTheEndIsATrackChange) {
+    make_host();
+    auto a = make_track(L"a.mp3", "title=A\nlength=1\n");
+    auto b = make_track(L"b.mp3", "title=B\nlength=1\n");
+    h->playback().next_at_end = [&](const metadb_handle_ptr& finished, metadb_handle_ptr& next) {
+        if (finished != a) return false;
+        next = b;
+        return true;
+    };
+    h->playback().play(a);
+    g_recording = true;
+    h->advance(2500);
+    std::vector<std::string> few;
+    for (auto& e : take_log())
+        if (e.rfind("few:", 0) == 0) few.push_back(e);
+    EXPECT_EQ(few, (std::vector<std::string>{"few:stop another", "few:new b", "few:stop eof"}));
+    EXPECT_FALSE(h->playback().is_playing());
+}
+
 TEST_F(HostTest, PositionFollowsTheClock) {
     make_host();
     auto t = make_track(L"t.mp3", "length=60\n");
