@@ -90,6 +90,25 @@ cfg_string g_cfg_string({0x4c61d2e8, 0x77b0, 0x4a13, {0xae, 0x95, 0x02, 0x3f, 0x
 cfg_string_list g_cfg_list({0x91f07a2b, 0x3e6d, 0x4c45, {0xb8, 0x2a, 0x5f, 0x10, 0xc9, 0x64, 0x7e, 0x03}});
 cfg_int g_cfg_set_at_quit({0x6e8d41a0, 0x52bf, 0x4d07, {0x83, 0x3c, 0xa9, 0x1e, 0x46, 0xf2, 0x0b, 0x78}}, 0);
 int g_quit_value = 0;
+cfg_bool g_cfg_bool({0x3b9e1f42, 0x0c7a, 0x4d21, {0x95, 0x6e, 0x7a, 0x02, 0xd3, 0x48, 0xb1, 0x6f}}, false);
+const GUID g_guid_default = {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
+cfg_guid g_cfg_guid({0x5f20c8d3, 0x91ab, 0x4e36, {0x8c, 0x07, 0x4d, 0xe1, 0x29, 0x6a, 0xf0, 0x95}}, g_guid_default);
+// A variable with a stream form of its own: a count and that many 16-bit numbers.
+class cfg_numbers : public cfg_var_base {
+public:
+    explicit cfg_numbers(const GUID& g) : cfg_var_base(g) {}
+    std::vector<uint16_t> items;
+    void get_data_raw(stream_writer* out, abort_callback& abort) override {
+        out->write_lendian<uint8_t>((uint8_t)items.size(), abort);
+        for (uint16_t v : items) out->write_lendian<uint16_t>(v, abort);
+    }
+    void set_data_raw(stream_reader* in, size_t, abort_callback& abort) override {
+        items.clear();
+        uint8_t n = in->read_lendian<uint8_t>(abort);
+        for (uint8_t i = 0; i < n; i++) items.push_back(in->read_lendian<uint16_t>(abort));
+    }
+};
+cfg_numbers g_cfg_custom({0x2d64a0e7, 0x6b13, 0x4f8c, {0xa2, 0x5d, 0x90, 0x3e, 0x17, 0xc8, 0x44, 0x0b}});
 
 class recording_initquit : public initquit {
 public:
@@ -165,6 +184,9 @@ protected:
         g_cfg_int = 7;
         g_cfg_string = "default";
         g_cfg_list.items().clear();
+        g_cfg_bool = false;
+        g_cfg_guid = g_guid_default;
+        g_cfg_custom.items.clear();
         g_cfg_set_at_quit = 0;
         g_quit_value = 0;
     }
@@ -257,6 +279,50 @@ TEST_F(HostTest, SettingsSurviveARestart) {
     EXPECT_EQ(g_cfg_string.get(), "stored text");
     EXPECT_EQ(g_cfg_list.items(), (std::vector<string8>{"one", "two"}));
     EXPECT_EQ(g_cfg_set_at_quit.get(), 5);
+}
+
+TEST_F(HostTest, EachKindOfSettingIsStoredInItsOwnForm) {
+    const GUID stored = {0xa1b2c3d4, 0xe5f6, 0x0718, {0x29, 0x3a, 0x4b, 0x5c, 0x6d, 0x7e, 0x8f, 0x90}};
+    make_host();
+    g_cfg_int = -2;
+    g_cfg_bool = true;
+    g_cfg_guid = stored;
+    g_cfg_string = "t\xC3\xA9xt";
+    g_cfg_list.items() = {"ab", ""};
+    g_cfg_custom.items = {1, 0x0302};
+    h->quit();
+
+    std::map<GUID, std::vector<uint8_t>, guid_compare> records;
+    ASSERT_TRUE(host::read_config_file(m_profile + L"\\configuration\\host_test.dll.cfg", records));
+    const uint8_t* g = reinterpret_cast<const uint8_t*>(&stored);
+    struct expected_bytes {
+        const char* kind;
+        const cfg_var_base& var;
+        std::vector<uint8_t> bytes;
+    };
+    const expected_bytes cases[] = {
+        {"int", g_cfg_int, {0xfe, 0xff, 0xff, 0xff}},
+        {"bool", g_cfg_bool, {1}},
+        {"GUID", g_cfg_guid, std::vector<uint8_t>(g, g + 16)},
+        {"string", g_cfg_string, {'t', 0xc3, 0xa9, 'x', 't'}},
+        {"list of strings", g_cfg_list, {2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0}},
+        {"custom stream", g_cfg_custom, {2, 1, 0, 2, 3}},
+    };
+    for (auto& c : cases) EXPECT_EQ(records[c.var.get_guid()], c.bytes) << c.kind;
+
+    g_cfg_int = 7;
+    g_cfg_bool = false;
+    g_cfg_guid = g_guid_default;
+    g_cfg_string = "default";
+    g_cfg_list.items().clear();
+    g_cfg_custom.items.clear();
+    make_host();
+    EXPECT_EQ(g_cfg_int.get(), -2);
+    EXPECT_TRUE(g_cfg_bool.get());
+    EXPECT_TRUE(g_cfg_guid.get() == stored);
+    EXPECT_EQ(g_cfg_string.get(), "t\xC3\xA9xt");
+    EXPECT_EQ(g_cfg_list.items(), (std::vector<string8>{"ab", ""}));
+    EXPECT_EQ(g_cfg_custom.items, (std::vector<uint16_t>{1, 0x0302}));
 }
 
 TEST_F(HostTest, RecordsOfUnknownSettingsAreKept) {

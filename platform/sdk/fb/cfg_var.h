@@ -4,6 +4,8 @@
 #include "api.h"
 #include <mutex>
 
+// The custom-stream kind too: a variable with a stream form of its own derives from this directly and
+// writes and reads its bytes (the radio's favourites, the lyrics panel's pair lists).
 class cfg_var_base {
 public:
     const GUID& get_guid() const { return m_guid; }
