@@ -218,8 +218,10 @@ std::wstring& Trim(std::wstring& s) {
 
 void SplitString(const std::wstring& text, const std::wstring& separator, shared_wstring_list& out, bool trim) {
     out.clear();
+    // Only an empty first piece is kept (a text that starts with the separator leads with an empty entry);
+    // an empty text gives no piece.
     auto add = [&](size_t start, size_t len) {
-        if (!len) return;
+        if (!len && (start || text.empty())) return;
         auto piece = std::make_shared<std::wstring>(text, start, len);
         if (trim) Trim(*piece);
         out.push_back(std::move(piece));

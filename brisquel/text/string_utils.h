@@ -50,7 +50,7 @@ std::wstring& TrimLeft(std::wstring& s);
 
 typedef std::vector<std::shared_ptr<std::wstring>> shared_wstring_list;
 // Splits text at every occurrence of separator into out (cleared first). Empty pieces between separators and
-// an empty last piece are not added; with trim every added piece is trimmed (and kept even when that empties
+// an empty last piece are not added (an empty first piece is); with trim every added piece is trimmed (and kept even when that empties
 // it). An empty separator gives the whole text as one piece.
 void SplitString(const std::wstring& text, const std::wstring& separator, shared_wstring_list& out,
                  bool trim = false);

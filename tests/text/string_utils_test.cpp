@@ -192,7 +192,11 @@ TEST(SplitString, PiecesEmptiesAndTrim) {
     typedef std::vector<std::wstring> V;
     EXPECT_EQ(split(L"a;b;c", L";", false), (V{L"a", L"b", L"c"}));
     EXPECT_EQ(split(L"a;;b;", L";", false), (V{L"a", L"b"}));
-    EXPECT_EQ(split(L";a", L";", false), (V{L"a"}));
+    // Only the first piece is kept when empty.
+    EXPECT_EQ(split(L";a", L";", false), (V{L"", L"a"}));
+    EXPECT_EQ(split(L";;a;", L";", false), (V{L"", L"a"}));
+    EXPECT_EQ(split(L";", L";", false), (V{L""}));
+    EXPECT_EQ(split(L"<>a", L"<>", true), (V{L"", L"a"}));
     EXPECT_EQ(split(L"a<>b<>", L"<>", false), (V{L"a", L"b"}));
     EXPECT_EQ(split(L" a ; \t;b", L";", true), (V{L"a", L"", L"b"}));
     EXPECT_EQ(split(L"", L";", false), V{});
