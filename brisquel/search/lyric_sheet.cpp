@@ -222,7 +222,9 @@ int lyric_sheet::ClassifyTagLine(std::wstring_view line, std::wstring* value) {
     if (n - i >= 6 && equals_folded(line.data() + i, L"offset", 6)) {
         kind = tag_offset;
         i += 6;
-    } else if (n - i >= 2) {
+    }
+    // The key is looked for also after "offset" ("[offsetar:x]" is an "ar" line).
+    if (n - i >= 2) {
         for (int k = 0; k < 5; ++k)
             if (equals_folded(line.data() + i, keys[k], 2)) {
                 kind = tag_ti + k;

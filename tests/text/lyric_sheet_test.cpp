@@ -90,6 +90,8 @@ TEST(ClassifyTagLine, KeysBlanksAndValues) {
         {L"[ ar : Artist ]", lyric_sheet::tag_ar, L"Artist "}, {L"[\tal:\tAlbum]", lyric_sheet::tag_al, L"Album"},
         {L"[by:me]", lyric_sheet::tag_by, L"me"},          {L"[lg:en]", lyric_sheet::tag_lg, L"en"},
         {L"[offset:500]", lyric_sheet::tag_offset, L"500"}, {L"[OffSet: -20 ]", lyric_sheet::tag_offset, L"-20 "},
+        {L"[offsetar:x]", lyric_sheet::tag_ar, L"x"},      {L"[offset ti:x]", 0, nullptr},
+        {L"[offsettitle:x]", 0, nullptr},
         {L"[ar:]", 0, nullptr},                           {L"[ar: ]", 0, nullptr},
         {L"[re:tool]", 0, nullptr},                        {L"[title:x]", 0, nullptr},
         {L"ti:x]", 0, nullptr},                            {L"[ti:x", 0, nullptr},
