@@ -89,7 +89,9 @@ int wmain(int argc, wchar_t** argv) {
         double t = h.playback().position();
         auto it = g_demo.sheet.LineAt(t);
         if (it == g_demo.sheet.lines.end() && !g_demo.sheet.lines.empty()) it = g_demo.sheet.lines.end() - 1;
-        printf("%s  %s\n", fb_utf8(lyric_sheet::FormatStamp(t)).c_str(), fb_utf8(it->text).c_str());
+        // A lyric without time stamps has no line for a time.
+        string8 line = it == g_demo.sheet.lines.end() ? "(no timed lines)" : fb_utf8(it->text);
+        printf("%s  %s\n", fb_utf8(lyric_sheet::FormatStamp(t)).c_str(), line.c_str());
     }
     ReleaseLoader(g_demo.job);
     h.quit();
