@@ -64,23 +64,6 @@ private:
     service_registration* m_next;
 };
 
-// A counted object of T that inherits T's constructors (so the choice of constructor below can be tested).
-template <class T>
-class host_object final : public T {
-public:
-    using T::T;
-    int service_add_ref() noexcept override { return ++m_refs; }
-    int service_release() noexcept override {
-        int r = --m_refs;
-        if (r == 0) delete this;
-        return r;
-    }
-    bool service_query_raw(const GUID& cls, void** out) override { return fb_detail::query_chain<T>(this, cls, out); }
-
-private:
-    std::atomic<int> m_refs{0};
-};
-
 template <class T, class I = typename T::t_interface_entry>
 class host_service : public service_registration {
 public:
@@ -88,9 +71,9 @@ public:
 
 private:
     static service_ptr_t<service_base> make_one(player_host& h) {
-        host_object<T>* p;
-        if constexpr (std::is_constructible_v<host_object<T>, player_host&>) p = new host_object<T>(h);
-        else p = new host_object<T>();
+        service_impl_t<T>* p;
+        if constexpr (std::is_constructible_v<service_impl_t<T>, player_host&>) p = new service_impl_t<T>(h);
+        else p = new service_impl_t<T>();
         return service_ptr_t<service_base>(static_cast<service_base*>(static_cast<I*>(p)));
     }
 };

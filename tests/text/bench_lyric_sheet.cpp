@@ -7,25 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_timer.h"
 #include "search/lyric_sheet.h"
 
 namespace {
 
-double now_us() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1e6 / (double)freq.QuadPart;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double now_us() { return bench_now_ms() * 1000.0; }
 
 // A synced lyric of about 32 KB in UTF-8 (ASCII), with headers, an offset, repeated choruses and
 // unsorted stamps.
@@ -60,7 +47,7 @@ int main() {
         for (int k = 0; k < reps; ++k) sheet.Parse(lrc.c_str());
         parse_us.push_back((now_us() - start) / reps);
     }
-    double parse = median(parse_us);
+    double parse = bench_median(parse_us);
     std::printf("lyric_sheet::Parse, %u characters, %u lines: median %.1f us per parse (target < 1000 us) %s\n",
                 (unsigned)lrc.size(), (unsigned)sheet.lines.size(), parse, parse < 1000 ? "OK" : "SLOW");
 
@@ -78,7 +65,7 @@ int main() {
         }
         lineat_us.push_back((now_us() - start) / (double)calls);
     }
-    double lineat = median(lineat_us);
+    double lineat = bench_median(lineat_us);
     std::printf("lyric_sheet::LineAt, sequential ticks of 40 ms: median %.4f us per call (target < 0.2 us) %s\n", lineat,
                 lineat < 0.2 ? "OK" : "SLOW");
     if (!found) std::printf("(no line found)\n");

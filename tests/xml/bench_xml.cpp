@@ -11,21 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_timer.h"
 #include "text/string_utils.h"
 #include "text/xml_document.h"
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
-}
 
 // Median of runs of `timed` in milliseconds; `prepare` runs untimed before each.
 double Median(int runs, const std::function<void()>& prepare, const std::function<void()>& timed,
@@ -33,9 +23,9 @@ double Median(int runs, const std::function<void()>& prepare, const std::functio
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         prepare();
-        double t0 = Now();
+        double t0 = bench_now_ms();
         timed();
-        ms.push_back(Now() - t0);
+        ms.push_back(bench_now_ms() - t0);
         finish();
     }
     std::sort(ms.begin(), ms.end());

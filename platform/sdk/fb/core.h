@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -91,8 +92,7 @@ bool query_chain(I* self, const GUID& cls, void** out) {
 template <class T>
 class service_impl_t : public T {
 public:
-    template <typename... A>
-    explicit service_impl_t(A&&... a) : T(std::forward<A>(a)...) {}
+    using T::T;  // inherited, so is_constructible tells which constructors T really has
     int service_add_ref() noexcept override { return ++m_refs; }
     int service_release() noexcept override {
         int r = --m_refs;
