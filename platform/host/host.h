@@ -280,7 +280,7 @@ private:
     void attach(std::unique_ptr<component> c, foobar2000_get_interface_t entry);
     void feed_config(component& c);
     void save_config(component& c);
-    void call_initquit(size_t first_component, bool init);
+    void call_initquit(size_t only_component, bool init);  // SIZE_MAX: every start/stop hook
     static LRESULT CALLBACK main_wndproc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 
     settings m_settings;

@@ -377,14 +377,14 @@ std::wstring player_host::config_file(const string8& component_file_name) const 
     return m_profile_dir + L"\\configuration\\" + fb_utf16(component_file_name) + L".cfg";
 }
 
-void player_host::call_initquit(size_t first_component, bool init) {
+void player_host::call_initquit(size_t only_component, bool init) {
     std::vector<entry> list;
     {
         std::lock_guard<std::recursive_mutex> l(m_registry_lock);
         list = entries_for(initquit::class_guid);
     }
     for (auto& e : list) {
-        if (first_component != 0 && (e.owner == SIZE_MAX || e.owner < first_component)) continue;
+        if (only_component != SIZE_MAX && e.owner != only_component) continue;
         service_ptr_t<service_base> s;
         if (e.host_object) s = e.host_object;
         else e.factory->instance_create(s);
@@ -403,7 +403,7 @@ void player_host::start() {
     if (m_started || m_quit) return;
     m_initializing = true;
     m_started = true;
-    call_initquit(0, true);
+    call_initquit(SIZE_MAX, true);
     m_initializing = false;
 }
 
@@ -412,7 +412,7 @@ void player_host::quit() {
     m_quit = true;
     m_shutting_down = true;
     if (m_playback->is_playing()) m_playback->stop(playback_control::stop_reason_shutting_down);
-    if (m_started) call_initquit(0, false);
+    if (m_started) call_initquit(SIZE_MAX, false);
     m_queue->clear();
     for (auto& c : m_components) save_config(*c);
     m_playback->track_source = nullptr;
