@@ -119,8 +119,8 @@ void ScanMarkup(const wchar_t* text, const wchar_t* p, Node& node, Construct unt
         return EndAt(text, node, q + 1);
     }
     if (c1 == '?') {
-        // The closing "?>" comes after the opening "<?", never overlapping it.
-        const wchar_t* after = FindCloser(p + 2, '?', 0, end);
+        // "?>" may share its '?' with the opening: "<?>" is a whole processing instruction.
+        const wchar_t* after = FindCloser(p + 1, '?', 0, end);
         if (!after) return Unterminated(text, node, end, nested ? unterminated_as : kInProcessingInstruction);
         node.type = kNodeProcessingInstruction;
         return EndAt(text, node, after);
@@ -170,7 +170,7 @@ void ScanDoctype(const wchar_t* text, const wchar_t* p, Node& node) {
                 continue;
             }
             if (k == '-' && q[3] == '-') {
-                const wchar_t* after = FindCloser(q + 4, '-', '-', end);
+                const wchar_t* after = FindCloser(q + 2, '-', '-', end);
                 if (!after) return Unterminated(text, node, end, kInDoctype);
                 q = after;
                 continue;
@@ -198,7 +198,9 @@ void ScanDoctype(const wchar_t* text, const wchar_t* p, Node& node) {
     }
 }
 
-// A comment or CDATA section: the whole opening keyword, then a closer ("-->", "]]>") that follows it.
+// A comment or CDATA section. Only the keyword's first letters are looked at ("<!--", "<![C"); the closer
+// ("-->", "]]>") is the first '>' after "<!" that follows the closer's two characters, which may be the
+// opening's own dashes ("<!-->" is a whole comment).
 void ScanDelimited(const wchar_t* text, const wchar_t* p, Node& node, const wchar_t* opening, wchar_t closer,
                    int type, Construct construct, NodeError error) {
     size_t opening_length = wcslen(opening);
@@ -207,7 +209,7 @@ void ScanDelimited(const wchar_t* text, const wchar_t* p, Node& node, const wcha
         return BadMarkup(text, node, p + 1);
     }
     const wchar_t* end = nullptr;
-    const wchar_t* after = FindCloser(p + opening_length, closer, closer, end);
+    const wchar_t* after = FindCloser(p + 2, closer, closer, end);
     if (!after) return Unterminated(text, node, end, construct);
     node.type = type;
     EndAt(text, node, after);
@@ -251,7 +253,7 @@ void NextNode(const wchar_t* text, uint32_t pos, Node& node) {
     wchar_t c2 = p[2];
     if (c2 == '-') return ScanDelimited(text, p, node, L"<!--", '-', kNodeComment, kInComment, kCommentTagSyntax);
     if (c2 == '[')
-        return ScanDelimited(text, p, node, L"<![CDATA[", ']', kNodeCData, kInCData, kCDataSectionSyntax);
+        return ScanDelimited(text, p, node, L"<![C", ']', kNodeCData, kInCData, kCDataSectionSyntax);
     if (c2 == 'D') return ScanDoctype(text, p, node);
     AddMessage(node, kExclamationTagSyntax, pos);
     BadMarkup(text, node, p + 1);

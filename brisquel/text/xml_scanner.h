@@ -87,10 +87,10 @@ inline uint32_t TokenLength(const wchar_t* text) {
     return (uint32_t)(p - text);
 }
 
-// The name of an end tag node ("</name>", blanks allowed before it): its offset, and its length in length.
+// The name of an end tag node: the token right after "</" (so "</ r>" names no element). Its offset, and
+// its length in length.
 inline uint32_t EndTagName(const wchar_t* text, const Node& node, uint32_t& length) {
     uint32_t at = node.start + 2;
-    while (IsSpace(text[at])) ++at;
     length = TokenLength(text + at);
     return at;
 }

@@ -26,10 +26,12 @@ TEST(XmlParse, VerdictAndLog) {
         {L"<a/><b/>", false, L"<root_has_sibling/>"},
         {L"just text", false, L"<no_root_element/>"},
         {L"<r></x></r>", false, L"<lone_end_tag tagname=\"x\" offset=\"3\"/>"},
+        {L"<r></ r>", false, L"<lone_end_tag tagname=\" \" offset=\"3\"/>"},  // the name starts right after "</"
+        {L"<r></r >", true, L""},
         {L"<r><1x></r>", false, L"<first_tag_syntax offset=\"3\"/>"},
         {L"<r>< x></r>", false, L"<first_tag_syntax offset=\"3\"/>"},
         {L"<r><!-x></r>", false, L"<comment_tag_syntax offset=\"3\"/>"},
-        {L"<r><![CDAT[x]]></r>", false, L"<cdata_section_syntax offset=\"3\"/>"},
+        {L"<r><![x]></r>", false, L"<cdata_section_syntax offset=\"3\"/>"},
         {L"<r><!x></r>", false, L"<exclamation_tag_syntax offset=\"3\"/>"},
         {L"<r a=\"x", false, L"<unterminated_tag_syntax type=\"start_tag\" offset=\"0\"/>"},
         {L"<r></r", false, L"<unterminated_tag_syntax type=\"end_tag\" offset=\"3\"/>"},
@@ -55,21 +57,33 @@ TEST(XmlParse, VerdictAndLog) {
     }
 }
 
-// Keywords shorter than their own delimiters: none of them may close over its opening.
-TEST(XmlParse, ShortKeywordsDoNotOverlap) {
+// Keywords are recognised by their first letters only, and a closer may share characters with the opening
+// ("<!-->", "<?>"); nodes shorter than the full keywords give their text without reading past their end.
+TEST(XmlParse, ShortKeywords) {
     struct Case {
         const wchar_t* text;
-        const wchar_t* logged;
+        const wchar_t* logged;  // null: well-formed
+        const wchar_t* root_text;
     };
     const Case cases[] = {
-        {L"<r><![C]]></r>", L"cdata_section_syntax"},
-        {L"<r><![CDATA]]></r>", L"cdata_section_syntax"},
-        {L"<r><!--></r>", L"unterminated_tag_syntax type=\"comment\""},
-        {L"<r><!---></r>", L"unterminated_tag_syntax type=\"comment\""},
-        {L"<r><?></r>", L"unterminated_tag_syntax type=\"processing_instruction\""},
-        {L"<r><![CDATA[]]></r>", nullptr},
-        {L"<r><!----></r>", nullptr},
-        {L"<r><?a?></r>", nullptr},
+        {L"<r><![C]]></r>", nullptr, L""},
+        {L"<r><![CDATA]]></r>", nullptr, L""},
+        {L"<r><![CDAT[x]]></r>", nullptr, L""},
+        {L"<r>a<![CDATA[]]>b</r>", nullptr, L"ab"},
+        {L"<r><![CDATA[x]]></r>", nullptr, L"x"},
+        {L"<r><!--></r>", nullptr, L""},
+        {L"<r><!---></r>", nullptr, L""},
+        {L"<r><!----></r>", nullptr, L""},
+        {L"<r><!-->x--></r>", nullptr, L"x-->"},
+        {L"<r><?></r>", nullptr, L""},
+        {L"<r><?a?></r>", nullptr, L""},
+        {L"<!DOCTYPE r [<!-->]><r/>", nullptr, L""},
+        {L"<r><![x]]></r>", L"<cdata_section_syntax offset=\"3\"/>", L""},
+        {L"<r/><![C", L"<unterminated_tag_syntax type=\"cdata_section\" offset=\"4\"/>", L""},
+        {L"<r/><![", L"<cdata_section_syntax offset=\"4\"/>", L""},
+        {L"<r/><!-", L"<comment_tag_syntax offset=\"4\"/>", L""},
+        {L"<r/><!--", L"<unterminated_tag_syntax type=\"comment\" offset=\"4\"/>", L""},
+        {L"<r/><?", L"<unterminated_tag_syntax type=\"processing_instruction\" offset=\"4\"/>", L""},
     };
     for (const Case& c : cases) {
         XmlDocument d;
@@ -77,15 +91,13 @@ TEST(XmlParse, ShortKeywordsDoNotOverlap) {
         EXPECT_EQ(c.logged == nullptr, ok) << xml_test::Narrow(c.text) << " " << xml_test::Narrow(d.GetResult());
         if (c.logged) {
             EXPECT_TRUE(Contains(d.GetResult(), c.logged)) << xml_test::Narrow(d.GetResult());
+        } else {
+            EXPECT_EQ(L"", d.GetResult()) << xml_test::Narrow(c.text);
         }
         EXPECT_EQ("", xml_test::CheckIntegrity(d));
         // Reading the root's text scans the same nodes again.
-        EXPECT_EQ(L"", d.GetNodeText(1));
+        EXPECT_EQ(c.root_text, d.GetNodeText(xml_test::NthElement(d, 0))) << xml_test::Narrow(c.text);
     }
-    // A comment that looks closed by its own opening continues to the real closer.
-    XmlDocument d(L"<r><!-->x--></r>");
-    EXPECT_TRUE(d.IsWellFormed());
-    EXPECT_EQ(1u, d.GetRecordCount() - 1);
 }
 
 TEST(XmlParse, UnendedElementsBecomeSiblings) {
