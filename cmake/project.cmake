@@ -23,3 +23,8 @@ function(project_benchmark name)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
 endfunction()
+
+# brisquel's text toolbox, which most of its tests compile in beside the code under test.
+set(BRISQUEL_DIR ${CMAKE_SOURCE_DIR}/brisquel)
+set(BRISQUEL_TEXT_SOURCES ${BRISQUEL_DIR}/text/string_utils.cpp ${BRISQUEL_DIR}/text/text_convert.cpp
+    ${BRISQUEL_DIR}/text/md5.cpp)
