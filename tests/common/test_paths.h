@@ -32,3 +32,21 @@ inline int test_server_port() {
     const char* p = getenv("FAKE_SERVER_PORT");
     return p ? atoi(p) : 0;
 }
+
+// Removes a folder with everything in it; linked folders are removed, not entered.
+inline void test_remove_tree(const std::wstring& dir) {
+    WIN32_FIND_DATAW e;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &e);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring n = e.cFileName;
+            if (n == L"." || n == L"..") continue;
+            std::wstring p = dir + L"\\" + n;
+            if (!(e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(p.c_str());
+            else if (e.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) RemoveDirectoryW(p.c_str());
+            else test_remove_tree(p);
+        } while (FindNextFileW(h, &e));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}

@@ -135,22 +135,6 @@ service_factory_single_t<test_fields> g_test_fields;
 // ---------------------------------------------------------------------------------------------------------
 // Helpers
 
-void remove_tree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (f != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring n = fd.cFileName;
-            if (n == L"." || n == L"..") continue;
-            std::wstring p = dir + L"\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(p);
-            else DeleteFileW(p.c_str());
-        } while (FindNextFileW(f, &fd));
-        FindClose(f);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
 void write_file(const std::wstring& path, const std::string& bytes) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -176,7 +160,7 @@ protected:
     void SetUp() override {
         const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_dir = test_scratch_path(L"host_" + fb_utf16(name));
-        remove_tree(m_dir);
+        test_remove_tree(m_dir);
         CreateDirectoryW(m_dir.c_str(), nullptr);
         m_profile = m_dir + L"\\profile";
         take_log();

@@ -19,13 +19,17 @@ Switches:
   tracks      tracks per playlist (default 5)
   adjust_delay_ms, xspf_delay_ms   pauses before answering
 """
-import argparse
 import http.server
 import itertools
+import os
+import sys
 import threading
 import time
 import urllib.parse
 from xml.sax.saxutils import escape
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import fake_server  # noqa: E402
 
 DEFAULTS = {
     "handshake": "normal",
@@ -189,18 +193,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                    "<title>Station</title><trackList>%s</trackList></playlist>" % "".join(tracks), ctype)
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--port-file", required=True)
-    args = ap.parse_args()
-    server = Server(("127.0.0.1", 0), Handler)
-    with open(args.port_file, "w") as f:
-        f.write(str(server.server_address[1]))
-    server.serve_forever()
+    fake_server.serve(Handler)
 
 
 if __name__ == "__main__":

@@ -15,13 +15,15 @@ Every reply is written by hand so that a test can choose each part of it through
                                  line), an empty line and the request body
 Requests through a proxy (an absolute target "http://host/...") are served the same way.
 """
-import argparse
 import binascii
 import http.server
-import socketserver
+import os
 import sys
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import fake_server  # noqa: E402
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -90,25 +92,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.write(head.encode("latin-1") + body)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--port-file", required=True)
-    args = ap.parse_args()
-    server = Server(("127.0.0.1", 0), Handler)
-    with open(args.port_file + ".tmp", "w") as f:
-        f.write(str(server.server_address[1]))
-    import os
-    os.replace(args.port_file + ".tmp", args.port_file)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+    fake_server.serve(Handler)
 
 
 if __name__ == "__main__":

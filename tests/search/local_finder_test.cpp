@@ -11,7 +11,7 @@ class FinderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_root = test_scratch_path(L"finder");
-        RemoveTree(m_root);
+        test_remove_tree(m_root);
         CreateDirectoryW(m_root.c_str(), nullptr);
         finder.SetExtensions(L"lrc;txt");
     }

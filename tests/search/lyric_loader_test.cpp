@@ -176,10 +176,10 @@ protected:
         lyric_cache::CacheClear();
         g_received.clear();
         m_dir = test_scratch_path(L"job_tracks");
-        RemoveTree(m_dir);
+        test_remove_tree(m_dir);
         CreateDirectoryW(m_dir.c_str(), nullptr);
         m_lyrics = s_player->profile_dir() + L"\\lyrics";
-        RemoveTree(m_lyrics);
+        test_remove_tree(m_lyrics);
         // No online source unless a test switches one on; no automatic download.
         settings.use_viewlyrics = false;
         settings.auto_download_save = false;
