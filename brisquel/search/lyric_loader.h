@@ -15,19 +15,12 @@
 #include "search/local_finder.h"
 #include "search/lyric_config.h"
 #include "search/lyric_data.h"
+#include "search/lyric_messages.h"
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-#ifndef WM_LYRIC_SEARCH_DONE
-// wParam: the number of candidates; lParam: the request number.
-#define WM_LYRIC_SEARCH_DONE (WM_USER + 10)
-#endif
-#ifndef WM_LYRIC_RESULT_READY
-// wParam: 0; lParam: the request number.
-#define WM_LYRIC_RESULT_READY (WM_USER + 11)
-#endif
 
 // How far a search has come; a continued search skips the stages it has passed.
 enum search_stage : int32_t {
