@@ -12,7 +12,8 @@ const char* const lastfm_radio_client_version = "1.5.2.38918";
 
 namespace {
 
-const char kDefaultHandshakeHost[] = "ws.audioscrobbler.com";
+// The service is gone: by default nothing is sent anywhere (a name under .invalid never resolves).
+const char kDefaultHandshakeHost[] = "ws.skyreel.invalid";
 const char kFailed[] = "FAILED";
 const char kRetrievalError[] = "Error retrieving Last.fm radio playlist";
 const char kRetrievalProblem[] = "Problem retrieving Last.fm radio playlist";
@@ -164,7 +165,7 @@ bool Handshake(abort_callback& abort) {
         if (found.count("base_path")) g_session.base_path = found["base_path"];
         ok = signed_in_locked();
     }
-    console::print(ok ? "Last.fm Radio: Handshake successful." : "Last.fm Radio: Handshake failed.");
+    console::print(ok ? "Skyreel Radio: Handshake successful." : "Skyreel Radio: Handshake failed.");
     return ok;
 }
 

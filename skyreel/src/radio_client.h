@@ -18,7 +18,7 @@ std::map<string8, string8> ScanReplyLines(const string8& text, std::initializer_
 string8 UrlEncodeValue(const string8& value);
 
 // The service's handshake host ("host" or "host:port"). The default comes from the environment variable
-// SKYREEL_HANDSHAKE_HOST when set, else the service's own host.
+// SKYREEL_HANDSHAKE_HOST when set, else "ws.skyreel.invalid", which never resolves.
 string8 GetHandshakeHost();
 void SetHandshakeHost(const string8& host);
 

@@ -1,6 +1,7 @@
 // The radio component's stored settings, favourites and histories.
 #include "radio_settings.h"
 #include <algorithm>
+#include <cstdlib>
 #include <wincrypt.h>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -141,12 +142,21 @@ void AddToHistory(cfg_string_list& history, const string8& value) {
 
 #define SKYREEL_SETTING __attribute__((init_priority(1000)))
 
-const char* const default_album_art_url = "http://cdn.last.fm/flatness/logo_black.png";
+const char* const default_album_art_url = "http://art.skyreel.invalid/logo_black.png";
+
+namespace {
+// The environment variable SKYREEL_ALBUM_ART_URL replaces the default (a demo or test profile pointed at a
+// fake service); a stored value wins over either.
+const char* album_art_default() {
+    const char* env = getenv("SKYREEL_ALBUM_ART_URL");
+    return env && *env ? env : default_album_art_url;
+}
+}  // namespace
 
 SKYREEL_SETTING cfg_string cfg_user_name({0x64240dd3, 0xea6a, 0x4aab, {0xa8, 0x01, 0x0a, 0x37, 0x46, 0x80, 0x4d, 0x4b}}, "");
 SKYREEL_SETTING cfg_string_protected cfg_password_md5({0xa2f7a558, 0x631c, 0x4270, {0x89, 0xa3, 0x3e, 0xe3, 0x76, 0x9a, 0xf5, 0xf1}}, "");
 SKYREEL_SETTING cfg_string cfg_album_art_fallback({0x49cbf3bd, 0x326d, 0x4e0a, {0x92, 0x93, 0xb5, 0x30, 0x37, 0x0f, 0x42, 0x92}},
-                                                  default_album_art_url);
+                                                  album_art_default());
 SKYREEL_SETTING cfg_guid cfg_saved_playback_order({0x841c53e3, 0x666a, 0x4c59, {0xb1, 0xa3, 0x83, 0x13, 0x1a, 0x2b, 0xb3, 0x4a}},
                                                   GUID{});
 SKYREEL_SETTING cfg_bool cfg_follow_cursor_disabled({0xe93429d7, 0x7175, 0x4739, {0xbd, 0xcf, 0x8e, 0x8e, 0xe7, 0xb7, 0x7b, 0x31}}, false);
@@ -159,7 +169,7 @@ SKYREEL_SETTING cfg_string_list cfg_history_tags({0x66f71b5a, 0xb0ec, 0x4076, {0
 SKYREEL_SETTING cfg_string_list cfg_history_track_ids({0x348fbb33, 0x0101, 0x4bd0, {0x9f, 0xdc, 0xaf, 0xfe, 0x6a, 0x30, 0xac, 0xa6}});
 SKYREEL_SETTING cfg_string_list cfg_history_custom({0x464392bd, 0x18a9, 0x4127, {0x85, 0x51, 0x81, 0x5f, 0xfe, 0x0c, 0x6e, 0x68}});
 // The first two services of the component's registration.
-SKYREEL_SETTING advconfig_branch_factory advconfig_branch_lastfm_radio("Last.fm Radio", guid_advconfig_branch_lastfm_radio,
+SKYREEL_SETTING advconfig_branch_factory advconfig_branch_lastfm_radio("Skyreel Radio", guid_advconfig_branch_lastfm_radio,
                                                                        guid_advconfig_branch_parent, 0.0);
 SKYREEL_SETTING advconfig_checkbox_factory advconfig_default_order_checkbox(
     "Set playback order to 'Default' and disable 'Playback Follows Cursor' when playing Last.fm radio.",

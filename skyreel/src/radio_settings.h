@@ -95,7 +95,7 @@ extern cfg_string_list cfg_history_tags;
 extern cfg_string_list cfg_history_track_ids;
 extern cfg_string_list cfg_history_custom;
 
-// The advanced-settings branch "Last.fm Radio" and its one check box.
+// The advanced-settings branch "Skyreel Radio" and its one check box.
 constexpr GUID guid_advconfig_branch_lastfm_radio = {0x942677f5, 0x323a, 0x4744, {0x9b, 0x53, 0xab, 0x60, 0x82, 0xa9, 0x8d, 0xe8}};
 constexpr GUID guid_advconfig_default_order_checkbox = {0x072894fb, 0x0fab, 0x4b43, {0x93, 0x06, 0xea, 0x7c, 0x78, 0x18, 0x04, 0x5d}};
 // The player's branch that holds ours.

@@ -89,7 +89,7 @@ void ReadXspfPlaylist(const char* path, const file_ptr& file, playlist_loader_ca
         string8 artist_id = child_text(track, "lastfm:artistId");
 
         if (track->FirstChildElement("location")) callback.on_progress(location.c_str());
-        console::print("Last.fm Radio: Retrieved track \"" + creator + " [" + album + "] - " + title + "\"");
+        console::print("Skyreel Radio: Retrieved track \"" + creator + " [" + album + "] - " + title + "\"");
 
         string8 our_location;
         if (location.empty() || !MakeTrackLocation(location, our_location)) continue;

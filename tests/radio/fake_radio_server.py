@@ -5,6 +5,7 @@ Service requests:
   /radio/handshake.php   sign-in: session key, base_url (this server), base_path "/radio"
   /radio/adjust.php      tunes the session to the station in `url`
   /radio/xspf.php        the tuned station's playlist (XSPF); each track's album is the station address
+  /image/NAME            a small PNG (the playlists' album art, and the album-art default in the demo)
 
 Test requests:
   /_control?name=value&...  sets switches (reset=1 first restores every default and forgets requests;
@@ -25,7 +26,9 @@ import os
 import sys
 import threading
 import time
+import struct
 import urllib.parse
+import zlib
 from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
@@ -51,6 +54,17 @@ sessions = {}  # session key -> tuned station
 release = threading.Event()
 key_counter = itertools.count(1)
 track_counter = itertools.count(1)
+
+
+def png(width, height, rgb):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+PNG = png(16, 16, (0xC0, 0x20, 0x20))
 
 
 def switch(name):
@@ -120,6 +134,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.adjust(params)
         if url.path == "/radio/xspf.php":
             return self.xspf(params)
+        if url.path.startswith("/image/"):
+            return self.reply(PNG, content_type="image/png")
         self.reply("not found", status=404)
 
     def handshake(self, params):

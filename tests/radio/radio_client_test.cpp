@@ -152,12 +152,12 @@ TEST_F(RadioService, SignsInOnceAndAgainAfterTheSessionIsReset) {
         EXPECT_EQ(FindTrackInfo(path.c_str())->get_album(), kStation);
     }
     EXPECT_EQ(paths(requests()), (std::vector<string8>{"/radio/handshake.php", "/radio/adjust.php", "/radio/xspf.php"}));
-    EXPECT_EQ(count_of(m_out->console(), "Last.fm Radio: Handshake successful."), 1u);
+    EXPECT_EQ(count_of(m_out->console(), "Skyreel Radio: Handshake successful."), 1u);
     EXPECT_TRUE(m_out->popups().empty());
 
     EXPECT_FALSE(fetch(kStation, -1).failed);
     EXPECT_EQ(paths(requests()).size(), 5u);  // tuning and playlist only
-    EXPECT_EQ(count_of(m_out->console(), "Last.fm Radio: Handshake successful."), 0u);
+    EXPECT_EQ(count_of(m_out->console(), "Skyreel Radio: Handshake successful."), 0u);
 
     ResetSession();
     EXPECT_FALSE(fetch(kStation).failed);
@@ -193,7 +193,7 @@ TEST_F(RadioService, RefusedSignInShowsThePopupEvenForQuietRequests) {
             EXPECT_TRUE(r.tracks.empty());
             EXPECT_FALSE(IsSignedIn());
             EXPECT_EQ(paths(requests()), std::vector<string8>{"/radio/handshake.php"});
-            EXPECT_EQ(count_of(m_out->console(), "Last.fm Radio: Handshake failed."), 1u);
+            EXPECT_EQ(count_of(m_out->console(), "Skyreel Radio: Handshake failed."), 1u);
             expect_single_popup(kSignInPopup);
         }
     }
@@ -229,8 +229,8 @@ TEST_F(RadioService, HandshakeReplies) {
         EXPECT_EQ(s.key, c.after.key);
         EXPECT_EQ(s.base_url, c.after.base_url);
         EXPECT_EQ(s.base_path, c.after.base_path);
-        EXPECT_EQ(m_out->console(), std::vector<string8>{c.signed_in ? "Last.fm Radio: Handshake successful."
-                                                                     : "Last.fm Radio: Handshake failed."});
+        EXPECT_EQ(m_out->console(), std::vector<string8>{c.signed_in ? "Skyreel Radio: Handshake successful."
+                                                                     : "Skyreel Radio: Handshake failed."});
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(RadioService, UnreachableServiceIsASignInFailure) {
     fetched r = fetch(kStation, -1);
     EXPECT_TRUE(r.failed);
     auto console = m_out->console();
-    EXPECT_EQ(count_of(console, "Last.fm Radio: Handshake failed."), 0u);  // nothing was read
+    EXPECT_EQ(count_of(console, "Skyreel Radio: Handshake failed."), 0u);  // nothing was read
     expect_single_popup(kSignInPopup);
 }
 

@@ -253,10 +253,10 @@ TEST_F(RadioPlayer, EveryTrackElementLoggedOnlyHttpLocationsAccepted) {
     EXPECT_TRUE(ContainsTrackInfo(expected.c_str()));
     EXPECT_FALSE(ContainsTrackInfo("SKYREEL://audio.example/b.mp3LASTFM"));
     std::vector<string8> console = {
-        "Last.fm Radio: Retrieved track \"C [A] - T\"",       "Last.fm Radio: Retrieved track \" [] - \"",
-        "Last.fm Radio: Retrieved track \" [] - secure\"",    "Last.fm Radio: Retrieved track \" [] - \"",
-        "Last.fm Radio: Retrieved track \" [] - \"",          "Last.fm Radio: Retrieved track \" [] - no location\"",
-        "Last.fm Radio: Retrieved track \" [] - \"",
+        "Skyreel Radio: Retrieved track \"C [A] - T\"",       "Skyreel Radio: Retrieved track \" [] - \"",
+        "Skyreel Radio: Retrieved track \" [] - secure\"",    "Skyreel Radio: Retrieved track \" [] - \"",
+        "Skyreel Radio: Retrieved track \" [] - \"",          "Skyreel Radio: Retrieved track \" [] - no location\"",
+        "Skyreel Radio: Retrieved track \" [] - \"",
     };
     EXPECT_EQ(r.console, console);
 }
@@ -330,7 +330,7 @@ TEST_F(RadioPlayer, WhiteSpaceInFieldsCollapses) {
     EXPECT_EQ(rec->get_creator(), "");
     EXPECT_DOUBLE_EQ(rec->get_duration(), 215.0);
     EXPECT_EQ(rec->get_links(), (std::vector<string8>{"page", "http://www.example/page"}));
-    EXPECT_EQ(r.console, std::vector<string8>{"Last.fm Radio: Retrieved track \" [] - Two words\""});
+    EXPECT_EQ(r.console, std::vector<string8>{"Skyreel Radio: Retrieved track \" [] - Two words\""});
 }
 
 TEST_F(RadioPlayer, Links) {
@@ -455,8 +455,33 @@ TEST_F(RadioPlayer, AdvancedSettingsRegistered) {
     service_ptr_t<advconfig_branch> branch;
     ASSERT_TRUE(branches.first(branch));
     branch->get_name(name);
-    EXPECT_EQ(name, "Last.fm Radio");
+    EXPECT_EQ(name, "Skyreel Radio");
     EXPECT_EQ(guid_to_text(branch->get_parent()), "{35365484-CC58-4926-97E1-5E63F3ABB9E2}");
+}
+
+TEST_F(RadioPlayer, VersionRecord) {
+    service_enum_t<componentversion> versions;
+    service_ptr_t<componentversion> v;
+    ASSERT_TRUE(versions.first(v));
+    string8 name, version, about;
+    v->get_component_name(name);
+    v->get_component_version(version);
+    v->get_about_message(about);
+    EXPECT_EQ(name, "Skyreel Radio");
+    EXPECT_EQ(version, "0.5.7e");
+    EXPECT_EQ(about, "Stream Last.fm radio playlists\nfor foobar2000 v1.0 and newer");
+}
+
+// The service is gone: out of the box nothing may reach a real host (the sign-in carries the password digest).
+TEST(ServiceHosts, DefaultsNeverResolve) {
+    auto ends_with = [](const string8& s, const char* tail) {
+        size_t n = strlen(tail);
+        return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+    };
+    if (!getenv("SKYREEL_HANDSHAKE_HOST")) EXPECT_TRUE(ends_with(GetHandshakeHost(), ".invalid")) << GetHandshakeHost();
+    string8 art = default_album_art_url;
+    ASSERT_EQ(art.rfind("http://", 0), 0u);
+    EXPECT_TRUE(ends_with(art.substr(0, art.find('/', 7)), ".invalid")) << art;
 }
 
 // ---------------------------------------------------------------------------------------------------------
