@@ -1,5 +1,6 @@
 // brisquel's version record and its start and stop hooks.
-#include "component/glue.h"
+#include "base/gdiplus_lifetime.h"
+#include "base/module_instance.h"
 #include "fb/services.h"
 
 namespace {

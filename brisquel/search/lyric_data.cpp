@@ -1,5 +1,5 @@
 #include "search/lyric_data.h"
-#include "search/lyric_config.h"
+#include "config/lyric_config.h"
 #include "text/string_utils.h"
 #include <atomic>
 #include <map>

@@ -1,9 +1,9 @@
 // The search job: stages, threads and the release protocol.
 #include "search/lyric_loader.h"
-#include "component/title_format.h"
+#include "base/title_format.h"
 #include "sources/http_text.h"
 #include "text/string_utils.h"
-#include "wpf/win32_helpers.h"
+#include "wpf/helpers/win32_helpers.h"
 #include <algorithm>
 #include <mutex>
 

@@ -13,7 +13,7 @@
 #pragma once
 #include "fb/services.h"
 #include "search/local_finder.h"
-#include "search/lyric_config.h"
+#include "config/lyric_config.h"
 #include "search/lyric_data.h"
 #include "search/lyric_messages.h"
 #include <atomic>

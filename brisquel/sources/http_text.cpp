@@ -1,8 +1,8 @@
 // HTTP text fetch through WinINet, lyric-file reading and the text decoding both share.
 #include "sources/http_text.h"
 #include "fb/services.h"
-#include "search/lyric_config.h"
-#include "search/verbose_log.h"
+#include "config/lyric_config.h"
+#include "config/verbose_log.h"
 #include "text/string_utils.h"
 #include <windows.h>
 #include <wininet.h>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <variant>
-#include "search/lyric_config.h"
+#include "config/lyric_config.h"
 
 namespace {
 

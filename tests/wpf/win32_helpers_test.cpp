@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "dialog_template.h"
 #include "test_paths.h"
-#include "wpf/win32_helpers.h"
+#include "wpf/helpers/win32_helpers.h"
 #include <map>
 #include <thread>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <thread>
-#include "search/lyric_config.h"
+#include "config/lyric_config.h"
 #include "search/lyric_data.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "search/lyric_config.h"
+#include "config/lyric_config.h"
 #include <wincrypt.h>
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Win32 helpers of brisquel's windows and dialogs.
-#include "wpf/win32_helpers.h"
+#include "wpf/helpers/win32_helpers.h"
 #include "fb/api.h"
 #include "text/string_utils.h"
 #include <commdlg.h>

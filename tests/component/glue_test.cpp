@@ -5,8 +5,9 @@
 #include <objidl.h>
 #include <gdiplus.h>
 #include <fstream>
+#include "base/gdiplus_lifetime.h"
 #include "component/glue.h"
-#include "component/title_format.h"
+#include "base/title_format.h"
 #include "host.h"
 #include "host_playback.h"
 #include "host_tracks.h"

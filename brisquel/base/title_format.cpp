@@ -1,4 +1,4 @@
-#include "component/title_format.h"
+#include "base/title_format.h"
 #include "text/string_utils.h"
 
 namespace {

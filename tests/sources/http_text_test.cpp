@@ -2,8 +2,8 @@
 // filesystem, and the text decoding rule.
 #include <gtest/gtest.h>
 #include "host.h"
-#include "search/lyric_config.h"
-#include "search/verbose_log.h"
+#include "config/lyric_config.h"
+#include "config/verbose_log.h"
 #include "sources/http_text.h"
 #include "test_paths.h"
 #include <winsock2.h>

@@ -1,4 +1,4 @@
-#include "search/verbose_log.h"
+#include "config/verbose_log.h"
 #include "fb/services.h"
 #include <cstdarg>
 #include <cstdio>
