@@ -1,4 +1,4 @@
-// Scratch files for the search tests.
+// Scratch files for the tests.
 #pragma once
 #include "test_paths.h"
 #include <windows.h>
