@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <new>
-#include <unordered_map>
 
+#include "text/xml_open_names.h"
 #include "text/xml_scanner.h"
 
 using namespace xml_scan;
@@ -17,70 +17,6 @@ struct XmlDocument::OpenElement {
     uint32_t name_length;
 };
 
-namespace {
-
-// Finds the innermost open element an end tag names. The top of the stack is tried directly; only when
-// that fails (lone or misnested end tags) is a hash of the open names built and kept, so that a stream of
-// unmatched end tags against a deep stack stays linear.
-//
-// An end tag T matches an open name N when N is T or continues after T with '[' or ']' (the name rule), so
-// each N is filed under N itself and under every prefix of N that ends before a bracket.
-class OpenNameIndex {
-public:
-    explicit OpenNameIndex(bool fold) : m_fold(fold) {}
-
-    template <typename Stack>
-    size_t FindInnermost(const wchar_t* text, const Stack& stack, const wchar_t* name, uint32_t len) {
-        if (!m_built) {
-            for (size_t d = 0; d < stack.size(); ++d) Push(text, stack[d], d);
-            m_built = true;
-        }
-        auto it = m_map.find(Key(name, len));
-        if (it == m_map.end() || it->second.empty()) return (size_t)-1;
-        return it->second.back();
-    }
-    template <typename Entry>
-    void OnPush(const wchar_t* text, const Entry& e, size_t depth) {
-        if (m_built) Push(text, e, depth);
-    }
-    template <typename Entry>
-    void OnPop(const wchar_t* text, const Entry& e) {
-        if (!m_built) return;
-        const wchar_t* n = text + e.name_offset;
-        for (uint32_t i = 0; i <= e.name_length; ++i) {
-            if (i < e.name_length && n[i] != '[' && n[i] != ']') continue;
-            auto it = m_map.find(Key(n, i));
-            if (it != m_map.end() && !it->second.empty()) it->second.pop_back();
-        }
-    }
-
-private:
-    template <typename Entry>
-    void Push(const wchar_t* text, const Entry& e, size_t depth) {
-        const wchar_t* n = text + e.name_offset;
-        for (uint32_t i = 0; i <= e.name_length; ++i) {
-            if (i < e.name_length && n[i] != '[' && n[i] != ']') continue;
-            m_map[Key(n, i)].push_back(depth);
-        }
-    }
-    // With folding, ASCII letters are lowered up to the first non-ASCII character (the name rule).
-    std::wstring Key(const wchar_t* s, uint32_t len) const {
-        std::wstring k(s, len);
-        if (m_fold) {
-            for (wchar_t& c : k) {
-                if (c >= 0x80) break;
-                if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-            }
-        }
-        return k;
-    }
-
-    bool m_fold;
-    bool m_built = false;
-    std::unordered_map<std::wstring, std::vector<size_t>> m_map;
-};
-
-}  // namespace
 
 XmlDocument::XmlDocument() { ResetIndex(0); }
 
@@ -241,7 +177,10 @@ bool XmlDocument::Parse() {
     const bool fold = Fold();
     std::vector<OpenElement> stack;
     stack.reserve(7);
+    // Filled only when an end tag misses the innermost element (lone or misnested end tags), and kept from
+    // then on, so that a stream of unmatched end tags against a deep stack stays linear.
     OpenNameIndex names(fold);
+    bool indexed = false;
     uint32_t open = 0;
     bool moved_children = false;
     Node node;
@@ -285,21 +224,26 @@ bool XmlDocument::Parse() {
             if (!node.empty_element) {
                 OpenElement o{r, node.start + 1, TokenLength(t + node.start + 1)};
                 stack.push_back(o);
-                names.OnPush(t, o, stack.size() - 1);
+                if (indexed) names.Push(t + o.name_offset, o.name_length);
                 open = r;
             }
         } else if (node.type == kNodeEndTag) {
             uint32_t nl;
             uint32_t ns = EndTagName(t, node, nl);
-            size_t depth = (size_t)-1;
+            size_t depth = OpenNameIndex::npos;
             if (!stack.empty()) {
                 const OpenElement& top = stack.back();
-                if (MatchName(t + ns, nl, t + top.name_offset, top.name_length, fold))
+                if (MatchName(t + ns, nl, t + top.name_offset, top.name_length, fold)) {
                     depth = stack.size() - 1;
-                else
-                    depth = names.FindInnermost(t, stack, t + ns, nl);
+                } else {
+                    if (!indexed) {
+                        for (const OpenElement& e : stack) names.Push(t + e.name_offset, e.name_length);
+                        indexed = true;
+                    }
+                    depth = names.FindInnermost(t + ns, nl);
+                }
             }
-            if (depth == (size_t)-1) {
+            if (depth == OpenNameIndex::npos) {
                 Rec(0).flags |= kElemIllFormed;
                 Rec(open).flags |= kElemBadContent;
                 if (m_log.size() < 1000)
@@ -316,7 +260,7 @@ bool XmlDocument::Parse() {
                 moved_children = true;
             }
             while (stack.size() > depth) {
-                names.OnPop(t, stack.back());
+                if (indexed) names.Pop();
                 stack.pop_back();
             }
             open = stack.empty() ? 0 : stack.back().record;

@@ -34,11 +34,11 @@ void XmlDocument::ReplaceText(uint32_t offset, uint32_t removed, const std::wstr
 // its ancestors up to record 0 grow by diff.
 void XmlDocument::ShiftIndex(uint32_t offset, int64_t diff, uint32_t grow_from, uint32_t skip) {
     const uint32_t d = (uint32_t)diff;  // wraps for a negative difference
-    for (size_t s = 0; s < m_segments.size(); ++s) {
-        XmlElementRecord* seg = m_segments[s];
-        uint32_t base = (uint32_t)(s * kSegmentSize);
-        uint32_t n = m_count - base < kSegmentSize ? m_count - base : kSegmentSize;
-        for (uint32_t k = s ? 0 : 1; k < n; ++k) {
+    // Segments may hold capacity beyond the last record: the walk ends at the record count.
+    for (uint32_t base = 0; base < m_count; base += kSegmentSize) {
+        XmlElementRecord* seg = m_segments[base >> kSegmentShift];
+        const uint32_t n = m_count - base < kSegmentSize ? m_count - base : kSegmentSize;
+        for (uint32_t k = base ? 0 : 1; k < n; ++k) {
             XmlElementRecord& e = seg[k];
             if (e.start >= offset && !(e.flags & kElemDeleted) && base + k != skip) e.start += d;
         }

@@ -1,12 +1,14 @@
 // XmlDocument's outside: loading and saving files (byte order marks, declared charsets, UTF-8 detection),
 // the encoding converter and the declared-charset scan.
 #include <windows.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "text/string_utils.h"
+#include "win32/handles.h"
 #include "text/xml_document.h"
 #include "text/xml_scanner.h"
 
@@ -328,23 +330,6 @@ void SwapBytes(wchar_t* units, size_t n) {
     for (size_t i = 0; i < n; ++i) units[i] = (wchar_t)(((units[i] & 0xFF) << 8) | ((units[i] >> 8) & 0xFF));
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(FILE* f) : m_file(f) {}
-    ~FileCloser() {
-        if (m_file) fclose(m_file);
-    }
-    // Closes now; false when the close failed.
-    bool Close() {
-        FILE* f = m_file;
-        m_file = nullptr;
-        return fclose(f) == 0;
-    }
-
-private:
-    FILE* m_file;
-};
-
 // Reads the rest of the file (block bytes) into text, as the encoding says.
 bool ReadText(FILE* f, size_t block, std::wstring& encoding, unsigned unit, uint32_t flags, std::wstring& log,
               std::wstring& text) {
@@ -409,12 +394,12 @@ bool XmlDocument::LoadFile(const wchar_t* path) {
     // Marks belong to the file loaded: none survives from an earlier load.
     m_flags &= ~kBomFlags;
     if (!path) return false;
-    FILE* f = _wfopen(path, L"rb");
-    if (!f) {
+    win32::unique_file file(_wfopen(path, L"rb"));
+    if (!file) {
         AddFileError(m_log);
         return false;
     }
-    FileCloser closer(f);
+    FILE* f = file.get();
     bool ok = false;
     uint32_t mark_flag = 0;
     try {
@@ -461,7 +446,7 @@ bool XmlDocument::LoadFile(const wchar_t* path) {
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    if (!closer.Close()) AddFileError(m_log);
+    if (fclose(file.release()) != 0) AddFileError(m_log);
     m_flags |= mark_flag;
     if (!ok) {
         std::wstring().swap(m_text);
@@ -524,11 +509,12 @@ bool XmlDocument::SaveFile(const wchar_t* path) {
     // A temporary file beside the target replaces it only once it is whole.
     std::wstring temp = path;
     temp += L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetCurrentThreadId()) + L".tmp";
-    FILE* f = _wfopen(temp.c_str(), L"wb");
-    if (!f) {
+    win32::unique_file file(_wfopen(temp.c_str(), L"wb"));
+    if (!file) {
         AddFileError(m_log);
         return false;
     }
+    FILE* f = file.get();
     bool ok = true;
     if (mark) {
         ok = fwrite(mark->bytes, 1, mark->length, f) == mark->length;
@@ -545,8 +531,10 @@ bool XmlDocument::SaveFile(const wchar_t* path) {
         ok = fwrite(data.data(), 1, data.size(), f) == data.size();
     }
     if (ok) AddResult(m_log, L"write", {LogAttr(L"encoding", encoding), LogAttr(L"length", (long long)units)});
+    // The new file reaches the disk before it replaces the old one, so a power loss leaves one of them whole.
+    if (ok) ok = fflush(f) == 0 && FlushFileBuffers((HANDLE)_get_osfhandle(_fileno(f)));
     if (!ok) AddFileError(m_log);
-    if (fclose(f) != 0 && ok) {
+    if (fclose(file.release()) != 0 && ok) {
         AddFileError(m_log);
         ok = false;
     }

@@ -218,6 +218,57 @@ TEST(XmlEdit, RemoveInsideLoop) {
     EXPECT_INDEX_SOUND(d);
 }
 
+// The index lives in segments of 65,536 records, and the last one may hold room beyond the last record.
+// Edits must walk only the records there are, at every boundary, whether the records came from a parse or
+// from AddElement.
+void EditNearTheEnd(XmlDocument& d, const std::string& what) {
+    SCOPED_TRACE(what);
+    const uint32_t last = R(d, R(d, 1).first_child).prev_sibling;
+    ASSERT_TRUE(Select(d, (int)last));
+    ASSERT_TRUE(d.SetAttribute(L"k", L"v"));
+    EXPECT_EQ(L"v", d.GetAttribute(L"k"));
+    ASSERT_TRUE(d.AddElement(L"b", L"t"));
+    ASSERT_TRUE(d.SetElementText(d.GetCurrentPos(), L"u"));
+    ASSERT_TRUE(Select(d, 2));
+    ASSERT_TRUE(d.SetAttribute(L"k", L"w"));
+    ASSERT_TRUE(Select(d, (int)last));
+    ASSERT_TRUE(d.RemoveElement());
+    EXPECT_INDEX_SOUND(d);
+}
+
+std::wstring FlatDocument(uint32_t children) {
+    std::wstring s = L"<r>";
+    s.reserve(children * 4 + 8);
+    for (uint32_t i = 0; i < children; ++i) s += L"<a/>";
+    return s + L"</r>";
+}
+
+TEST(XmlEdit, EditsPastSegmentBoundaries) {
+    for (uint32_t children : {43690u, 61500u, 65533u, 65534u, 65535u, 65536u, 100000u, 131070u, 131071u, 131072u,
+                              140000u}) {
+        XmlDocument d(FlatDocument(children));
+        ASSERT_EQ(children + 2, d.GetRecordCount());
+        EditNearTheEnd(d, "parsed, " + std::to_string(children) + " children");
+    }
+}
+
+TEST(XmlEdit, EditsPastSegmentBoundariesAfterGrowth) {
+    // Each document is parsed just below a boundary and grown across it one AddElement at a time, so the
+    // index grows by the edits' own steps; every step is itself an edit over the whole index.
+    for (uint32_t children : {43000u, 64800u, 130300u}) {
+        XmlDocument d(FlatDocument(children));
+        ASSERT_TRUE(Select(d, 1));
+        for (uint32_t i = 0; i < 1500; ++i) ASSERT_TRUE(d.AddElement(L"g", nullptr, XmlDocument::kAsChild));
+        ASSERT_EQ(children + 1502, d.GetRecordCount());
+        EditNearTheEnd(d, "grown from " + std::to_string(children) + " children");
+    }
+    // And from nothing, past the first boundary the growth by half reaches before the record count does.
+    XmlDocument d(L"<r/>");
+    ASSERT_TRUE(Select(d, 1));
+    for (uint32_t i = 0; i < 44000; ++i) ASSERT_TRUE(d.AddElement(L"g", nullptr, XmlDocument::kAsChild));
+    EditNearTheEnd(d, "grown from none");
+}
+
 // Random edits on documents of the kinds the system meets; after each, the index must equal a fresh parse.
 class RandomEditor {
 public:

@@ -1,10 +1,13 @@
 // Bad input: deep and misnested markup, random mutations of XML and HTML, files of random bytes. Nothing may
 // crash, over-read or recurse on depth, and the index must stay consistent with the text.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
 
 #include <random>
 
 #include "test_paths.h"
+#include "text/xml_open_names.h"
 #include "xml_test_util.h"
 
 using xml_test::R;
@@ -73,6 +76,106 @@ TEST(XmlRobust, MisnestedEndTags) {
     XmlDocument z(zig);
     EXPECT_EQ("", xml_test::CheckIntegrity(z));
     EXPECT_EQ("", xml_test::CompareWithFreshParse(z));
+}
+
+PROCESS_MEMORY_COUNTERS Memory() {
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof c;
+    GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
+    return c;
+}
+// What the peak working set may reach from here on: the peak so far, or 64 MB above the present use.
+size_t MemoryBound() {
+    PROCESS_MEMORY_COUNTERS c = Memory();
+    return std::max(c.PeakWorkingSetSize, c.WorkingSetSize + (64u << 20));
+}
+
+// An end tag that misses the innermost element makes the parse file every open name by each of its
+// bracketed prefixes. A name of n brackets once filed its prefixes as strings: n * n / 2 units.
+std::wstring BracketedName(size_t brackets) { return L"<r><a" + std::wstring(brackets, L'[') + L"x></r>"; }
+
+void ExpectBracketedNameParsed(const XmlDocument& d, size_t brackets) {
+    EXPECT_FALSE(d.IsWellFormed());
+    ASSERT_EQ(3u, d.GetRecordCount());
+    EXPECT_EQ(d.GetText().size(), R(d, 1).length);  // </r> closed r
+    EXPECT_TRUE(R(d, 2).flags & XmlDocument::kElemUnended);
+    EXPECT_EQ(brackets + 2, d.GetTagName(2).size());
+}
+
+TEST(XmlRobust, LongBracketedTagName) {
+    const size_t brackets = 32768;
+    const size_t bound = MemoryBound();
+    {
+        XmlDocument d(BracketedName(brackets));
+        ExpectBracketedNameParsed(d, brackets);
+    }
+    // A few MB are enough (filing each prefix as a string took a gigabyte).
+    EXPECT_LE(Memory().PeakWorkingSetSize, bound);
+    // Through a file, twice the length.
+    std::wstring path = test_scratch_path(L"xml_robust") + L"\\brackets.xml";
+    std::wstring text = BracketedName(2 * brackets);
+    std::string bytes(text.begin(), text.end());
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_TRUE(f != nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    const size_t bound2 = MemoryBound();
+    {
+        XmlDocument d;
+        EXPECT_FALSE(d.LoadFile(path.c_str()));
+        ExpectBracketedNameParsed(d, 2 * brackets);
+    }
+    EXPECT_LE(Memory().PeakWorkingSetSize, bound2);
+}
+
+// The index of open names holds one filing per bracket and name, and gives them all back on closing.
+TEST(XmlRobust, OpenNameFilingsStayLinear) {
+    std::wstring outer = L"r", inner = L"a" + std::wstring(1000, L'[') + L"x";
+    xml_scan::OpenNameIndex names(false);
+    names.Push(outer.c_str(), (uint32_t)outer.size());
+    names.Push(inner.c_str(), (uint32_t)inner.size());
+    EXPECT_EQ(1u + 1001u, names.Filings());
+    EXPECT_EQ(1u, names.FindInnermost(L"a[[[", 4));
+    EXPECT_EQ(1u, names.FindInnermost(inner.c_str(), (uint32_t)inner.size()));
+    EXPECT_EQ(0u, names.FindInnermost(L"r", 1));
+    EXPECT_EQ(xml_scan::OpenNameIndex::npos, names.FindInnermost(L"a[[x", 4));
+    names.Pop();
+    EXPECT_EQ(1u, names.Filings());
+    EXPECT_EQ(xml_scan::OpenNameIndex::npos, names.FindInnermost(L"a", 1));
+}
+
+// End tags that miss the innermost element are matched by the name rule against every open name.
+TEST(XmlRobust, MisnestedEndTagNameRule) {
+    struct Case {
+        const wchar_t* text;
+        bool fold;
+        uint32_t closed;  // the record the misnested end tag closed, or 0 for a lone end tag
+    };
+    const Case cases[] = {
+        {L"<r><a[1]><b></a></r>", false, 2},
+        {L"<r><a]x><b></a></r>", false, 2},
+        {L"<r><a[1][2]><b></a[1]></r>", false, 2},
+        {L"<r><a[[><b></a[></r>", false, 2},
+        {L"<r><a[1]><a[2]><b></a></r>", false, 3},  // the innermost of two
+        {L"<r><a1><b></a></r>", false, 0},
+        {L"<r><ab><b></a></r>", false, 0},
+        {L"<r><a[1]><b></a[2]></r>", false, 0},
+        {L"<r><A[1]><b></a></r>", false, 0},
+        {L"<r><A[1]><b></a></r>", true, 2},
+        {L"<r><\u00e9A[1]><b></\u00e9a></r>", true, 0},  // after a non-ASCII letter, case counts
+        {L"<r><\u00e9A[1]><b></\u00e9A></r>", true, 2},
+    };
+    for (const Case& c : cases) {
+        XmlDocument d;
+        if (c.fold) d.SetFlags(XmlDocument::kIgnoreCase);
+        d.SetText(c.text);
+        const bool lone = d.GetResult().find(L"lone_end_tag") != std::wstring::npos;
+        EXPECT_EQ(c.closed == 0, lone) << xml_test::Narrow(c.text);
+        if (c.closed) {
+            EXPECT_NE(0u, R(d, c.closed).end_tag_length) << xml_test::Narrow(c.text);
+        }
+        EXPECT_EQ("", xml_test::CheckIntegrity(d)) << xml_test::Narrow(c.text);
+    }
 }
 
 class Mutator {
