@@ -2,6 +2,7 @@
 // once. Header only; every module may include it (it sits below every other folder).
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 #include <wininet.h>
 #include <cstdio>
 #include <utility>
@@ -188,6 +189,21 @@ private:
     unique_bitmap m_bitmap;
     HGDIOBJ m_old = nullptr;
     int m_width = 0, m_height = 0;
+};
+
+// COM for one scope on this thread (single-threaded apartment), for a shell call from a thread that may
+// not have it yet; a thread that already has COM in another mode keeps it and is not uninitialised.
+class com_scope {
+public:
+    com_scope() : m_ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~com_scope() {
+        if (m_ok) CoUninitialize();
+    }
+    com_scope(const com_scope&) = delete;
+    com_scope& operator=(const com_scope&) = delete;
+
+private:
+    bool m_ok;
 };
 
 }  // namespace win32

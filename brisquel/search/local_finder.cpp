@@ -1,6 +1,7 @@
 // The local lyric file finder.
 #include "search/local_finder.h"
 #include "text/string_utils.h"
+#include "win32/handles.h"
 #include <windows.h>
 #include <algorithm>
 #include <cwchar>
@@ -57,9 +58,9 @@ bool lyric_file_finder::HasExtension(const wchar_t* name, size_t& base_length) c
 void lyric_file_finder::ScanLevel(const std::wstring& folder, int level) {
     if (m_found) return;
     WIN32_FIND_DATAW entry;
-    HANDLE listing = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                      FIND_FIRST_EX_LARGE_FETCH);
-    if (listing == INVALID_HANDLE_VALUE) return;
+    win32::find_handle listing(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!listing) return;
     do {
         const wchar_t* name = entry.cFileName;
         if ((name[0] == L'.' && !name[1]) || (name[0] == L'.' && name[1] == L'.' && !name[2])) continue;
@@ -84,8 +85,7 @@ void lyric_file_finder::ScanLevel(const std::wstring& folder, int level) {
             break;
         }
         if (d > 0) m_candidates.push_back({(uint32_t)d, folder + L"\\" + name});
-    } while (FindNextFileW(listing, &entry));
-    FindClose(listing);
+    } while (FindNextFileW(listing.get(), &entry));
 }
 
 int lyric_file_finder::NameDistance(const std::wstring& base) const {

@@ -23,39 +23,23 @@ bool lyric_data::RanksBefore(const lyric_data& other) const {
 }
 
 void lyric_result_holder::StoreIfCurrent(const lyric_data& data, uint32_t number) {
-    EnterCriticalSection(&lock);
-    try {
-        if (number == request) result = data;
-    } catch (...) {
-        LeaveCriticalSection(&lock);
-        throw;
-    }
-    LeaveCriticalSection(&lock);
+    win32::section_lock l(lock);
+    if (number == request) result = data;
 }
 
 void lyric_result_holder::SetRequest(uint32_t number) {
-    EnterCriticalSection(&lock);
+    win32::section_lock l(lock);
     request = number;
-    LeaveCriticalSection(&lock);
 }
 
 uint32_t lyric_result_holder::GetRequest() {
-    EnterCriticalSection(&lock);
-    uint32_t r = request;
-    LeaveCriticalSection(&lock);
-    return r;
+    win32::section_lock l(lock);
+    return request;
 }
 
 lyric_data lyric_result_holder::GetResult() {
-    EnterCriticalSection(&lock);
-    try {
-        lyric_data copy = result;
-        LeaveCriticalSection(&lock);
-        return copy;
-    } catch (...) {
-        LeaveCriticalSection(&lock);
-        throw;
-    }
+    win32::section_lock l(lock);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -83,12 +67,13 @@ void EnsureLock() {
     while (g_lock_state.load() != 2) Sleep(0);
 }
 
+// Holds the cache lock, creating it first when needed.
 class guard {
 public:
-    guard() { EnsureLock(); EnterCriticalSection(&g_lock); }
-    ~guard() { LeaveCriticalSection(&g_lock); }
-    guard(const guard&) = delete;
-    guard& operator=(const guard&) = delete;
+    guard() : m_lock((EnsureLock(), g_lock)) {}
+
+private:
+    win32::section_lock m_lock;
 };
 
 void AppendUtf8(std::string& out, const wchar_t* text) {

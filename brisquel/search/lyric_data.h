@@ -2,6 +2,7 @@
 // process-wide cache of ranked candidates per track.
 #pragma once
 #include <windows.h>
+#include "win32/handles.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,8 +50,7 @@ typedef std::vector<lyric_data> lyric_data_list;
 // One candidate handed from a job to a window or dialog. Every access holds lock.
 class lyric_result_holder {
 public:
-    explicit lyric_result_holder(const lyric_config* settings = nullptr) : result(settings) { InitializeCriticalSection(&lock); }
-    ~lyric_result_holder() { DeleteCriticalSection(&lock); }
+    explicit lyric_result_holder(const lyric_config* settings = nullptr) : result(settings) {}
     lyric_result_holder(const lyric_result_holder&) = delete;
     lyric_result_holder& operator=(const lyric_result_holder&) = delete;
 
@@ -62,7 +62,7 @@ public:
 
     uint32_t request = 0;
     lyric_data result;
-    CRITICAL_SECTION lock;
+    win32::critical_section lock;
 };
 
 // The result cache: at most kCapacity tracks, keyed by location, subsong and (optionally) the query. When

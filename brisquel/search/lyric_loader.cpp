@@ -3,7 +3,7 @@
 #include "base/title_format.h"
 #include "sources/http_text.h"
 #include "text/string_utils.h"
-#include "wpf/helpers/win32_helpers.h"
+#include "wpf/helpers/file_names.h"
 #include <algorithm>
 #include <mutex>
 
@@ -17,25 +17,15 @@ HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE proc, void* arg) {
     return CreateThread(nullptr, 0, proc, arg, 0, nullptr);
 }
 
-// Holds a critical section for a scope.
-class section_lock {
-public:
-    explicit section_lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~section_lock() { LeaveCriticalSection(&m_cs); }
-    section_lock(const section_lock&) = delete;
-    section_lock& operator=(const section_lock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
+using win32::section_lock;
 
 template <class T>
-T ReadLocked(CRITICAL_SECTION& cs, const T& field) {
+T ReadLocked(win32::critical_section& cs, const T& field) {
     section_lock l(cs);
     return field;
 }
 template <class T>
-void WriteLocked(CRITICAL_SECTION& cs, T& field, T value) {
+void WriteLocked(win32::critical_section& cs, T& field, T value) {
     section_lock l(cs);
     field = value;
 }
@@ -72,22 +62,11 @@ void lyric_loader::SetThreadStarter(thread_starter starter) { s_start_thread = s
 lyric_loader::lyric_loader(HWND owner, const lyric_config& settings, uint32_t* request_out, lyric_result_holder* holder,
                            bool query_key)
     : m_owner(owner), m_settings(settings), m_request(NewRequestNumber()), m_holder(holder), m_query_key(query_key) {
-    InitializeCriticalSection(&m_done_lock);
-    InitializeCriticalSection(&m_life_lock);
-    InitializeCriticalSection(&m_busy_lock);
-    InitializeCriticalSection(&m_holder_lock);
     if (request_out) *request_out = m_request;
     ++s_live;
 }
 
-lyric_loader::~lyric_loader() {
-    if (m_thread) CloseHandle(m_thread);
-    DeleteCriticalSection(&m_holder_lock);
-    DeleteCriticalSection(&m_busy_lock);
-    DeleteCriticalSection(&m_life_lock);
-    DeleteCriticalSection(&m_done_lock);
-    --s_live;
-}
+lyric_loader::~lyric_loader() { --s_live; }
 
 bool lyric_loader::IsDone() { return ReadLocked(m_done_lock, m_done); }
 void lyric_loader::SetDone(bool v) { WriteLocked(m_done_lock, m_done, v); }
@@ -104,13 +83,10 @@ bool lyric_loader::TakeBusy() {
 }
 
 bool lyric_loader::StartThread(LPTHREAD_START_ROUTINE proc) {
-    if (m_thread) {
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
+    m_thread.reset();
     BeginThread();
-    m_thread = s_start_thread(proc, this);
-    return m_thread != nullptr;
+    m_thread.reset(s_start_thread(proc, this));
+    return static_cast<bool>(m_thread);
 }
 
 void lyric_loader::Post(UINT message, WPARAM wparam) { PostMessageW(m_owner, message, wparam, (LPARAM)m_request); }
@@ -399,23 +375,23 @@ DWORD WINAPI lyric_loader::DownloadThreadProc(void* job) {
 }
 
 bool lyric_loader::EndLoaderThread(lyric_loader* job) {
-    EnterCriticalSection(&job->m_life_lock);
-    if (job->m_detached) {
-        LeaveCriticalSection(&job->m_life_lock);
-        delete job;
-        return false;
-    }
     {
-        section_lock l(job->m_busy_lock);
-        job->m_finished = true;
-        job->m_busy = false;
+        section_lock life(job->m_life_lock);
+        if (!job->m_detached) {
+            {
+                section_lock l(job->m_busy_lock);
+                job->m_finished = true;
+                job->m_busy = false;
+            }
+            pending_message m = job->m_pending;
+            job->m_pending.pending = false;
+            // Posted before the life lock is left: a release that follows can no longer be overtaken by it.
+            if (m.pending) PostMessageW(m.window, m.message, m.wparam, m.lparam);
+            return true;
+        }
     }
-    pending_message m = job->m_pending;
-    job->m_pending.pending = false;
-    // Posted before the life lock is left: a release that follows can no longer be overtaken by it.
-    if (m.pending) PostMessageW(m.window, m.message, m.wparam, m.lparam);
-    LeaveCriticalSection(&job->m_life_lock);
-    return true;
+    delete job;  // released while running: the thread owns it
+    return false;
 }
 
 void ReleaseLoader(lyric_loader*& job) {
@@ -423,22 +399,20 @@ void ReleaseLoader(lyric_loader*& job) {
     // The owner's pointer is cleared, so a second release cannot touch a job that its thread may have freed.
     job = nullptr;
     if (!j) return;
-    EnterCriticalSection(&j->m_life_lock);
-    bool running;
     {
-        section_lock l(j->m_busy_lock);
-        running = j->m_busy && !j->m_finished;
-    }
-    if (running) {
-        j->m_detached = true;
+        section_lock life(j->m_life_lock);
+        bool running;
         {
+            section_lock l(j->m_busy_lock);
+            running = j->m_busy && !j->m_finished;
+        }
+        if (running) {
+            j->m_detached = true;
             section_lock l(j->m_holder_lock);
             j->m_holder = nullptr;
+            return;  // once the life lock is left, the thread owns the job
         }
-        LeaveCriticalSection(&j->m_life_lock);  // from here on the thread owns the job
-        return;
     }
-    LeaveCriticalSection(&j->m_life_lock);
     delete j;
 }
 

@@ -11,6 +11,7 @@
 // ReleaseLoader; a job released while its thread runs is detached and destroyed by that thread, which then
 // posts nothing and writes no holder.
 #pragma once
+#include "win32/handles.h"
 #include "fb/services.h"
 #include "search/local_finder.h"
 #include "config/lyric_config.h"
@@ -153,11 +154,11 @@ private:
     // message it left (true). The job is not touched after it.
     static bool EndLoaderThread(lyric_loader* job);
 
-    CRITICAL_SECTION m_done_lock;
+    win32::critical_section m_done_lock;
     bool m_done = false;
-    CRITICAL_SECTION m_life_lock;
+    win32::critical_section m_life_lock;
     bool m_detached = false;
-    CRITICAL_SECTION m_busy_lock;
+    win32::critical_section m_busy_lock;
     bool m_busy = false;
     bool m_finished = false;
     HWND m_owner;
@@ -179,10 +180,10 @@ private:
     bool m_synced_seen = false;
     bool m_unsynced_replaced = false;
     lyric_config m_settings;
-    HANDLE m_thread = nullptr;
+    win32::unique_handle m_thread;
     uint32_t m_request;
     pending_message m_pending;
-    CRITICAL_SECTION m_holder_lock;
+    win32::critical_section m_holder_lock;
     lyric_result_holder* m_holder;
     bool m_query_key;
 

@@ -4,6 +4,7 @@
 #include "config/lyric_config.h"
 #include "config/verbose_log.h"
 #include "text/string_utils.h"
+#include "win32/handles.h"
 #include <windows.h>
 #include <wininet.h>
 #include <atomic>
@@ -14,15 +15,8 @@ namespace {
 
 std::atomic<association_code_page_lookup> g_association_lookup{nullptr};
 
-// Closes a WinINet handle when it goes out of scope (handles close child-first by declaration order).
-struct inet_handle {
-    HINTERNET h = nullptr;
-    explicit inet_handle(HINTERNET x) : h(x) {}
-    ~inet_handle() { if (h) InternetCloseHandle(h); }
-    inet_handle(const inet_handle&) = delete;
-    inet_handle& operator=(const inet_handle&) = delete;
-    explicit operator bool() const { return h != nullptr; }
-};
+// Handles close child-first, by declaration order.
+using win32::inet_handle;
 
 // The code page for bytes that carry no sign of their encoding.
 unsigned AssumedCodePage(const lyric_config& settings) {
@@ -197,33 +191,33 @@ bool Fetch(std::wstring& out, const request_spec& r, const lyric_config& setting
         VerboseLog("%s", lines.open);
         return false;
     }
-    inet_handle connection(InternetConnectW(inet.h, r.server->c_str(), r.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    inet_handle connection(InternetConnectW(inet.get(), r.server->c_str(), r.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!connection) {
         VerboseLog("%s", lines.connect);
         return false;
     }
-    SetTimeouts(connection.h, r.timeout_ms);
+    SetTimeouts(connection.get(), r.timeout_ms);
     const wchar_t* accept[] = {L"*/*", nullptr};
-    inet_handle request(HttpOpenRequestW(connection.h, r.verb, r.path->c_str(), L"HTTP/1.1", nullptr, accept, r.flags, 0));
+    inet_handle request(HttpOpenRequestW(connection.get(), r.verb, r.path->c_str(), L"HTTP/1.1", nullptr, accept, r.flags, 0));
     if (!request) {
         VerboseLog("%s", lines.request);
         return false;
     }
-    SetTimeouts(request.h, r.timeout_ms);
+    SetTimeouts(request.get(), r.timeout_ms);
     if (r.proxy_credentials && settings.proxy_access_type == INTERNET_OPEN_TYPE_PROXY) {
-        InternetSetOptionW(request.h, INTERNET_OPTION_PROXY_USERNAME, (void*)settings.proxy_user.c_str(),
+        InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_USERNAME, (void*)settings.proxy_user.c_str(),
                            (DWORD)settings.proxy_user.size());
-        InternetSetOptionW(request.h, INTERNET_OPTION_PROXY_PASSWORD, (void*)settings.proxy_password.c_str(),
+        InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_PASSWORD, (void*)settings.proxy_password.c_str(),
                            (DWORD)settings.proxy_password.size());
     }
     void* data = r.body->empty() ? nullptr : (void*)r.body->data();
-    if (!HttpSendRequestW(request.h, r.headers, r.headers ? (DWORD)-1 : 0, data, (DWORD)r.body->size())) {
+    if (!HttpSendRequestW(request.get(), r.headers, r.headers ? (DWORD)-1 : 0, data, (DWORD)r.body->size())) {
         VerboseLog(lines.send, log_path.c_str());
         return false;
     }
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t n = 0;
-    switch (ReadReply(request.h, bytes, n)) {
+    switch (ReadReply(request.get(), bytes, n)) {
     case reply_error::none: break;
     case reply_error::status_unreadable: VerboseLog("%s", lines.no_status); return false;
     case reply_error::status_not_ok: VerboseLog("%s", lines.not_ok); return false;

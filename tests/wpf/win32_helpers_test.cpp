@@ -2,7 +2,16 @@
 #include <gtest/gtest.h>
 #include "dialog_template.h"
 #include "test_paths.h"
-#include "wpf/helpers/win32_helpers.h"
+#include "res/resource.h"
+#include "wpf/helpers/clipboard.h"
+#include "wpf/helpers/common_dialogs.h"
+#include "wpf/helpers/dialog_layout.h"
+#include "wpf/helpers/file_names.h"
+#include "wpf/helpers/fonts.h"
+#include "wpf/helpers/locale_text.h"
+#include "wpf/helpers/simple_file.h"
+#include "wpf/helpers/theme_library.h"
+#include "wpf/helpers/window_text.h"
 #include <map>
 #include <thread>
 
@@ -176,7 +185,7 @@ struct LayoutDialog {
         DialogTemplate t(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 320, 260);
         short y = 5;
         for (const DialogLayoutItem& i : kOnlineSearchLayout) {
-            t.Item(i.id, i.id == 1 || i.id == 2 ? 0x0080 : 0x0081, 10, y, 60, 14);
+            t.Item(i.id, i.id == IDOK || i.id == IDCANCEL ? 0x0080 : 0x0081, 10, y, 60, 14);
             y += 18;
         }
         window = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, Proc, reinterpret_cast<LPARAM>(this));
@@ -208,13 +217,13 @@ TEST(DialogLayout, ItemsFollowTheirAnchors) {
     std::map<int, RECT> before;
     for (const DialogLayoutItem& i : kOnlineSearchLayout) before[i.id] = ItemRect(d.window, i.id);
     d.Grow(40, 40);
-    ExpectMoved(d.window, 1, before[1], 40, 40, 0, 0);        // OK
-    ExpectMoved(d.window, 2, before[2], 40, 40, 0, 0);        // Cancel
-    ExpectMoved(d.window, 1128, before[1128], 0, 0, 40, 40);  // result list
-    ExpectMoved(d.window, 1074, before[1074], 40, 0, 0, 0);
-    ExpectMoved(d.window, 1073, before[1073], 0, 0, 40, 0);
-    ExpectMoved(d.window, 1143, before[1143], 0, 40, 0, 0);
-    ExpectMoved(d.window, 1135, before[1135], 0, 40, 40, 0);
+    ExpectMoved(d.window, IDOK, before[IDOK], 40, 40, 0, 0);
+    ExpectMoved(d.window, IDCANCEL, before[IDCANCEL], 40, 40, 0, 0);
+    ExpectMoved(d.window, IDC_SEARCH_RESULTS, before[IDC_SEARCH_RESULTS], 0, 0, 40, 40);
+    ExpectMoved(d.window, IDC_SEARCH_START, before[IDC_SEARCH_START], 40, 0, 0, 0);
+    ExpectMoved(d.window, IDC_SEARCH_TITLE, before[IDC_SEARCH_TITLE], 0, 0, 40, 0);
+    ExpectMoved(d.window, IDC_SEARCH_SAVE_FORMAT_LABEL, before[IDC_SEARCH_SAVE_FORMAT_LABEL], 0, 40, 0, 0);
+    ExpectMoved(d.window, IDC_SEARCH_SAVE_FORMAT, before[IDC_SEARCH_SAVE_FORMAT], 0, 40, 40, 0);
     d.Grow(-40, -40);  // back: every item where it was
     for (const DialogLayoutItem& i : kOnlineSearchLayout) ExpectMoved(d.window, i.id, before[i.id], 0, 0, 0, 0);
 }
@@ -239,13 +248,13 @@ TEST(DialogLayout, TwoOpenDialogsKeepTheirOwnLayout) {
     LayoutDialog a, b;
     a.Grow(100, 100);
     b.Grow(100, 100);
-    RECT a_ok = ItemRect(a.window, 1), b_ok = ItemRect(b.window, 1);
+    RECT a_ok = ItemRect(a.window, IDOK), b_ok = ItemRect(b.window, IDOK);
     a.Grow(30, 10);
-    ExpectMoved(a.window, 1, a_ok, 30, 10, 0, 0);
-    ExpectMoved(b.window, 1, b_ok, 0, 0, 0, 0);
+    ExpectMoved(a.window, IDOK, a_ok, 30, 10, 0, 0);
+    ExpectMoved(b.window, IDOK, b_ok, 0, 0, 0, 0);
     b.Grow(20, 50);
-    ExpectMoved(b.window, 1, b_ok, 20, 50, 0, 0);
-    ExpectMoved(a.window, 1, a_ok, 30, 10, 0, 0);
+    ExpectMoved(b.window, IDOK, b_ok, 20, 50, 0, 0);
+    ExpectMoved(a.window, IDOK, a_ok, 30, 10, 0, 0);
     DestroyWindow(a.window);
     a.window = nullptr;
     EXPECT_EQ(a.layout.Dialog(), nullptr);  // detached at WM_DESTROY

@@ -1,0 +1,94 @@
+#include "wpf/helpers/common_dialogs.h"
+#include "wpf/helpers/shell.h"
+#include "base/module_instance.h"
+#include "text/string_utils.h"
+#include "win32/handles.h"
+#include <commdlg.h>
+#include <shlobj.h>
+
+namespace {
+
+bool ChooseFileName(std::wstring& out, HWND owner, const wchar_t* filter, const wchar_t* initial,
+                    const wchar_t* default_ext, DWORD flags, bool save) {
+    wchar_t buffer[1040] = {};
+    if (initial) CopyWideN(buffer, initial, 1040);
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.hInstance = ModuleInstance();
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = 1040;
+    ofn.lpstrDefExt = default_ext;
+    ofn.Flags = flags;
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return false;
+    out = buffer;
+    return true;
+}
+
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+bool ChooseOpenFile(std::wstring& out, HWND owner, const wchar_t* filter, const wchar_t* initial,
+                    const wchar_t* default_ext) {
+    return ChooseFileName(out, owner, filter, initial, default_ext,
+                          OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING,
+                          false);
+}
+
+bool ChooseSaveFile(std::wstring& out, HWND owner, const wchar_t* filter, const wchar_t* initial,
+                    const wchar_t* default_ext) {
+    return ChooseFileName(out, owner, filter, initial, default_ext,
+                          OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING,
+                          true);
+}
+
+namespace {
+template <class Choose, class Font>
+bool ChooseFontWith(HWND owner, Font& font, BOOL(WINAPI* choose)(Choose*)) {
+    Choose cf = {};
+    cf.lStructSize = sizeof(cf);
+    cf.hwndOwner = owner;
+    cf.lpLogFont = &font;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST;
+    cf.nFontType = SCREEN_FONTTYPE;
+    return choose(&cf) != 0;
+}
+}  // namespace
+
+bool ChooseFontDialog(HWND owner, LOGFONTW& font) { return ChooseFontWith(owner, font, ChooseFontW); }
+bool ChooseFontDialogA(HWND owner, LOGFONTA& font) { return ChooseFontWith(owner, font, ChooseFontA); }
+
+bool ChooseColorDialog(HWND owner, COLORREF& colour, COLORREF custom) {
+    COLORREF customs[16] = {custom};
+    CHOOSECOLORW cc = {};
+    cc.lStructSize = sizeof(cc);
+    cc.hwndOwner = owner;
+    cc.rgbResult = colour;
+    cc.lpCustColors = customs;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
+    if (!ChooseColorW(&cc)) return false;
+    colour = cc.rgbResult;
+    return true;
+}
+
+bool BrowseForFolder(std::wstring& out, HWND owner, const wchar_t* title, const wchar_t* initial) {
+    win32::com_scope com;
+    BROWSEINFOW bi = {};
+    bi.hwndOwner = owner;
+    bi.lpszTitle = title;
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    bi.lpfn = BrowseCallback;
+    bi.lParam = (LPARAM)initial;
+    LPITEMIDLIST list = SHBrowseForFolderW(&bi);
+    if (!list) return false;
+    wchar_t path[MAX_PATH] = {};
+    bool ok = SHGetPathFromIDListW(list, path) != FALSE;
+    FreeShellItemList(list);
+    if (ok) out = path;
+    return ok;
+}

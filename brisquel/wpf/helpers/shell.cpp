@@ -1,0 +1,48 @@
+#include "wpf/helpers/shell.h"
+#include "win32/handles.h"
+#include <shobjidl.h>
+
+bool ResolveShortcut(std::wstring& target, const wchar_t* link) {
+    win32::com_scope com;
+    IShellLinkW* shell_link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shell_link))))
+        return false;
+    bool ok = false;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t path[1040] = {};
+        if (SUCCEEDED(file->Load(link, STGM_READ)) && SUCCEEDED(shell_link->GetPath(path, 1040, nullptr, 0)) && *path) {
+            target = path;
+            ok = true;
+        }
+        file->Release();
+    }
+    shell_link->Release();
+    return ok;
+}
+
+bool CreateShortcut(const wchar_t* link, const wchar_t* target, const wchar_t* arguments, const wchar_t* icon,
+                    const wchar_t* description) {
+    win32::com_scope com;
+    IShellLinkW* shell_link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shell_link))))
+        return false;
+    shell_link->SetPath(target);
+    if (arguments) shell_link->SetArguments(arguments);
+    if (icon) shell_link->SetIconLocation(icon, 0);
+    if (description) shell_link->SetDescription(description);
+    bool ok = false;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        ok = SUCCEEDED(file->Save(link, TRUE));
+        file->Release();
+    }
+    shell_link->Release();
+    return ok;
+}
+
+void FreeShellItemList(LPITEMIDLIST list) {
+    if (list) CoTaskMemFree(list);
+}
