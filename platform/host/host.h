@@ -186,6 +186,10 @@ public:
         bool echo_console = false;     // console lines also to standard output
         string8 version = "1.0";
         bool show_main_window = false;  // a visible frame (interactive use) instead of a hidden one
+        // The http:// files' time-outs: connecting, and each send or receive (a reply as a whole has none:
+        // a stream plays for minutes).
+        DWORD http_connect_timeout_ms = 15000;
+        DWORD http_transfer_timeout_ms = 30000;
     };
     struct component {
         string8 file_name;  // "brisquel.dll"
@@ -258,6 +262,7 @@ public:
     track_store& tracks() { return *m_tracks; }
     playback_engine& playback() { return *m_playback; }
     const std::wstring& profile_dir() const { return m_profile_dir; }
+    const settings& host_settings() const { return m_settings; }
 
     // Configuration files: profile\configuration\<file name>.cfg
     std::wstring config_file(const string8& component_file_name) const;
