@@ -28,3 +28,8 @@
 #define IDC_SEARCH_SAVE_FORMAT_LABEL 1143
 #define IDC_SEARCH_PREVIEW_LABEL 1144
 #define IDC_SEARCH_SAVE_GROUP 1161
+
+// The tabbed sheet that the window toolkit builds in memory: its tab control and the frame where the
+// pages go.
+#define IDC_SHEET_TAB 1200
+#define IDC_SHEET_FRAME 1201

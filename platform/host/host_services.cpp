@@ -23,10 +23,22 @@ const UINT kRunQueue = WM_APP + 1;
 }  // namespace
 
 main_thread_queue::main_thread_queue(console_recorder& console) : m_console(console) {
-    create(GetModuleHandleW(nullptr), kQueueClass, L"", 0, 0, 0, 0, 0, 0, HWND_MESSAGE);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &main_thread_queue::wndproc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kQueueClass;
+    RegisterClassW(&wc);
+    m_window = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(m_window, GWLP_USERDATA, (LONG_PTR)this);
 }
 
-main_thread_queue::~main_thread_queue() { clear(); }
+main_thread_queue::~main_thread_queue() {
+    clear();
+    if (m_window) {
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
+    }
+}
 
 void main_thread_queue::add(service_ptr_t<main_thread_callback> cb) {
     if (!cb) return;
@@ -38,7 +50,7 @@ void main_thread_queue::post(std::function<void()> f) {
     m_queue.push_back(std::move(f));
     if (!m_posted) {
         m_posted = true;
-        PostMessageW(hwnd(), kRunQueue, 0, 0);
+        PostMessageW(m_window, kRunQueue, 0, 0);
     }
 }
 
@@ -78,12 +90,12 @@ size_t main_thread_queue::pending() const {
     return m_queue.size();
 }
 
-LRESULT main_thread_queue::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK main_thread_queue::wndproc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == kRunQueue) {
-        run_pending();
+        if (auto* self = (main_thread_queue*)GetWindowLongPtrW(wnd, GWLP_USERDATA)) self->run_pending();
         return 0;
     }
-    return default_message(msg, wp, lp);
+    return DefWindowProcW(wnd, msg, wp, lp);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The Win32 helpers against real windows, dialogs and the clipboard (under Xvfb).
 #include <gtest/gtest.h>
-#include "dialog_template.h"
+#include "wpf/dialog_template.h"
 #include "test_paths.h"
 #include "res/resource.h"
 #include "wpf/helpers/clipboard.h"
@@ -66,8 +66,8 @@ TEST(WindowText, GrowsInStepsUpTo1024) {
 }
 
 TEST(WindowText, DialogItemOfAnyLength) {
-    DialogTemplate t(WS_POPUP | WS_CAPTION, 200, 100);
-    t.Item(100, 0x0081, 5, 5, 100, 12).Item(101, 0x0081, 5, 20, 100, 12);
+    wpf::DialogTemplate t(WS_POPUP | WS_CAPTION, 200, 100, L"test");
+    t.Item(100, wpf::DialogTemplate::edit, 5, 5, 100, 12).Item(101, wpf::DialogTemplate::edit, 5, 20, 100, 12);
     HWND dialog = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, PlainDialogProc, 0);
     ASSERT_TRUE(dialog);
     std::wstring long_text(5000, L'q');
@@ -182,10 +182,10 @@ struct LayoutDialog {
         return m == WM_INITDIALOG;
     }
     LayoutDialog() {
-        DialogTemplate t(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 320, 260);
+        wpf::DialogTemplate t(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 320, 260, L"test");
         short y = 5;
         for (const DialogLayoutItem& i : kOnlineSearchLayout) {
-            t.Item(i.id, i.id == IDOK || i.id == IDCANCEL ? 0x0080 : 0x0081, 10, y, 60, 14);
+            t.Item(i.id, i.id == IDOK || i.id == IDCANCEL ? wpf::DialogTemplate::button : wpf::DialogTemplate::edit, 10, y, 60, 14);
             y += 18;
         }
         window = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, Proc, reinterpret_cast<LPARAM>(this));
