@@ -3,5 +3,6 @@
 #include <windows.h>
 
 // Called by the DLL entry point for every reason; reserved is the entry's third argument (non-null when
-// the process is exiting). Always true.
+// the process is exiting). Runs every layer's attach hooks (base/attach_hook.h: the result cache's lock,
+// the panel registry's lock) at attach, and their release when the DLL is unloaded. Always true.
 bool OnDllAttachDetach(DWORD reason, LPVOID reserved);

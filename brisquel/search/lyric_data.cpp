@@ -1,4 +1,5 @@
 #include "search/lyric_data.h"
+#include "base/attach_hook.h"
 #include "config/lyric_config.h"
 #include "text/string_utils.h"
 #include <atomic>
@@ -150,4 +151,9 @@ void CacheShutdown() {
     DeleteCriticalSection(&g_lock);
     g_lock_state.store(0);
 }
+
+namespace {
+// The lock exists before any job thread can race to create it; it goes when the DLL is unloaded.
+attach_hook g_cache_hook(CacheInitLock, CacheShutdown);
+}  // namespace
 }  // namespace lyric_cache

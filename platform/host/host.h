@@ -25,6 +25,7 @@
 #pragma once
 #include "fb/cfg_var.h"
 #include "fb/services.h"
+#include "win32/plain_window.h"
 #include <deque>
 #include <functional>
 #include <map>
@@ -153,7 +154,7 @@ private:
 // Main-thread queue: FIFO through a hidden message-only window of the main thread. A callback added while
 // another runs waits until that one returns.
 
-class main_thread_queue {
+class main_thread_queue : public win32::plain_window<main_thread_queue> {
 public:
     explicit main_thread_queue(console_recorder& console);
     ~main_thread_queue();
@@ -164,9 +165,9 @@ public:
     size_t pending() const;
 
 private:
-    static LRESULT CALLBACK wndproc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    friend class win32::plain_window<main_thread_queue>;
+    LRESULT handle_message(UINT msg, WPARAM wp, LPARAM lp);
     console_recorder& m_console;
-    HWND m_window = nullptr;
     mutable std::mutex m_lock;
     std::deque<std::function<void()>> m_queue;
     bool m_posted = false;
@@ -176,6 +177,8 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // The player
 
+class main_window;
+
 class player_host final : public foobar2000_api {
 public:
     struct settings {
@@ -183,6 +186,10 @@ public:
         bool echo_console = false;     // console lines also to standard output
         string8 version = "1.0";
         bool show_main_window = false;  // a visible frame (interactive use) instead of a hidden one
+        // The http:// files' time-outs: connecting, and each send or receive (a reply as a whole has none:
+        // a stream plays for minutes).
+        DWORD http_connect_timeout_ms = 15000;
+        DWORD http_transfer_timeout_ms = 30000;
     };
     struct component {
         string8 file_name;  // "brisquel.dll"
@@ -255,6 +262,7 @@ public:
     track_store& tracks() { return *m_tracks; }
     playback_engine& playback() { return *m_playback; }
     const std::wstring& profile_dir() const { return m_profile_dir; }
+    const settings& host_settings() const { return m_settings; }
 
     // Configuration files: profile\configuration\<file name>.cfg
     std::wstring config_file(const string8& component_file_name) const;
@@ -262,7 +270,7 @@ public:
     // foobar2000_api
     size_t service_count(const GUID& cls) override;
     bool service_create(const GUID& cls, size_t index, service_ptr_t<service_base>& out) override;
-    HWND get_main_window() override { return m_main_window; }
+    HWND get_main_window() override;
     string8 get_profile_path() override;
     bool is_main_thread() override { return GetCurrentThreadId() == m_main_thread; }
     bool is_initializing() override { return m_initializing; }
@@ -281,12 +289,13 @@ private:
     void feed_config(component& c);
     void save_config(component& c);
     void call_initquit(size_t only_component, bool init);  // SIZE_MAX: every start/stop hook
-    static LRESULT CALLBACK main_wndproc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    friend class main_window;
+    void on_real_time(double ms);  // the main window's timer while the interactive loop runs
 
     settings m_settings;
     std::wstring m_profile_dir;
     DWORD m_main_thread;
-    HWND m_main_window = nullptr;
+    std::unique_ptr<main_window> m_main_window;
     console_recorder m_console;
     popup_recorder m_popups;
     std::unique_ptr<main_thread_queue> m_queue;

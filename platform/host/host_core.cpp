@@ -2,6 +2,7 @@
 #include "host.h"
 #include "host_playback.h"
 #include "host_tracks.h"
+#include "main_window.h"
 #include <algorithm>
 #include <cstdio>
 #include <shlobj.h>
@@ -12,8 +13,6 @@ namespace {
 service_registration* g_registrations = nullptr;
 class_name* g_class_names = nullptr;
 player_host* g_current = nullptr;
-const wchar_t kMainClass[] = L"fbhost_main_window";
-const UINT_PTR kRealTimeTimer = 1;
 const DWORD kSettleMs = 100;
 
 bool ends_with_ci(const std::wstring& s, const wchar_t* tail) {
@@ -193,19 +192,7 @@ player_host::player_host(const settings& s) : m_settings(s), m_main_thread(GetCu
     while (m_profile_dir.size() > 3 && (m_profile_dir.back() == L'\\' || m_profile_dir.back() == L'/')) m_profile_dir.pop_back();
     create_folder_tree(m_profile_dir);
 
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = &player_host::main_wndproc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kMainClass;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    RegisterClassW(&wc);  // fails harmlessly when a previous host registered it
-    m_main_window = CreateWindowExW(0, kMainClass, L"Stand-in player", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, 800, 600, nullptr, nullptr, wc.hInstance, nullptr);
-    if (m_main_window) {
-        SetWindowLongPtrW(m_main_window, GWLP_USERDATA, (LONG_PTR)this);
-        if (s.show_main_window) ShowWindow(m_main_window, SW_SHOW);
-    }
+    m_main_window = std::make_unique<main_window>(*this, s.show_main_window);
 
     m_queue = std::make_unique<main_thread_queue>(m_console);
     m_tracks = std::make_unique<track_store>(*this);
@@ -222,7 +209,7 @@ player_host::player_host(const settings& s) : m_settings(s), m_main_thread(GetCu
         }
     } catch (...) {
         m_host_services.clear();
-        if (m_main_window) DestroyWindow(m_main_window);
+        m_main_window.reset();
         g_current = nullptr;  // no destructor runs for a half-built host
         throw;
     }
@@ -424,11 +411,7 @@ void player_host::quit() {
     }
     m_host_services.clear();
     // Component windows live below the main window: they go before the code that runs them.
-    if (m_main_window) {
-        SetWindowLongPtrW(m_main_window, GWLP_USERDATA, 0);
-        DestroyWindow(m_main_window);
-        m_main_window = nullptr;
-    }
+    m_main_window.reset();
     pump_messages();
     m_queue->clear();
     for (size_t i = m_components.size(); i-- > 0;)
@@ -537,59 +520,13 @@ void player_host::settle(DWORD real_ms) {
     }
 }
 
-namespace {
-bool g_loop_running = false;
+HWND player_host::get_main_window() { return m_main_window ? m_main_window->hwnd() : nullptr; }
+
+void player_host::on_real_time(double ms) {
+    m_clock_ms += ms;
+    m_playback->on_clock(ms);
 }
 
-LRESULT CALLBACK player_host::main_wndproc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = (player_host*)GetWindowLongPtrW(wnd, GWLP_USERDATA);
-    static ULONGLONG last_tick = 0;
-    switch (msg) {
-    case WM_TIMER:
-        if (self && wp == kRealTimeTimer) {
-            ULONGLONG now = GetTickCount64();
-            double d = last_tick ? (double)(now - last_tick) : 0;
-            last_tick = now;
-            self->m_clock_ms += d;
-            self->m_playback->on_clock(d);
-            return 0;
-        }
-        break;
-    case WM_SIZE: {
-        // A single panel placed in the frame fills it.
-        HWND child = GetWindow(wnd, GW_CHILD);
-        if (child && !GetWindow(child, GW_HWNDNEXT)) {
-            RECT rc;
-            GetClientRect(wnd, &rc);
-            MoveWindow(child, 0, 0, rc.right, rc.bottom, TRUE);
-        }
-        return 0;
-    }
-    case WM_CLOSE:
-        DestroyWindow(wnd);
-        return 0;
-    case WM_DESTROY:
-        if (g_loop_running) PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(wnd, msg, wp, lp);
-}
-
-int player_host::run_message_loop() {
-    if (!m_main_window) return 1;
-    ShowWindow(m_main_window, SW_SHOW);
-    SetTimer(m_main_window, kRealTimeTimer, 20, nullptr);
-    g_loop_running = true;
-    MSG msg;
-    int rc = 0;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    if (msg.message == WM_QUIT) rc = (int)msg.wParam;
-    g_loop_running = false;
-    m_main_window = nullptr;  // destroyed by closing
-    return rc;
-}
+int player_host::run_message_loop() { return m_main_window ? m_main_window->run_loop() : 1; }
 
 }  // namespace host

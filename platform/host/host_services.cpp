@@ -23,22 +23,10 @@ const UINT kRunQueue = WM_APP + 1;
 }  // namespace
 
 main_thread_queue::main_thread_queue(console_recorder& console) : m_console(console) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = &main_thread_queue::wndproc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kQueueClass;
-    RegisterClassW(&wc);
-    m_window = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, (LONG_PTR)this);
+    create(GetModuleHandleW(nullptr), kQueueClass, L"", 0, 0, 0, 0, 0, 0, HWND_MESSAGE);
 }
 
-main_thread_queue::~main_thread_queue() {
-    clear();
-    if (m_window) {
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-        DestroyWindow(m_window);
-    }
-}
+main_thread_queue::~main_thread_queue() { clear(); }
 
 void main_thread_queue::add(service_ptr_t<main_thread_callback> cb) {
     if (!cb) return;
@@ -50,7 +38,7 @@ void main_thread_queue::post(std::function<void()> f) {
     m_queue.push_back(std::move(f));
     if (!m_posted) {
         m_posted = true;
-        PostMessageW(m_window, kRunQueue, 0, 0);
+        PostMessageW(hwnd(), kRunQueue, 0, 0);
     }
 }
 
@@ -90,12 +78,12 @@ size_t main_thread_queue::pending() const {
     return m_queue.size();
 }
 
-LRESULT CALLBACK main_thread_queue::wndproc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT main_thread_queue::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == kRunQueue) {
-        if (auto* self = (main_thread_queue*)GetWindowLongPtrW(wnd, GWLP_USERDATA)) self->run_pending();
+        run_pending();
         return 0;
     }
-    return DefWindowProcW(wnd, msg, wp, lp);
+    return default_message(msg, wp, lp);
 }
 
 // ---------------------------------------------------------------------------------------------------------

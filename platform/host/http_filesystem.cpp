@@ -1,17 +1,21 @@
-// The player's filesystem for http:// and https:// addresses, over WinINet: one GET per open, the reply's
-// content type and length, reading forward only. Blocking WinINet calls run on a pool thread so that an
-// abort returns at once; an abandoned call ends by itself through WinINet's time-outs and only then lets
-// go of its handles. Messages name the server only: the rest of an address may carry keys.
+// The player's filesystem for http:// and https:// addresses, over WinINet: one GET per open (following up
+// to five redirects to http:// or https:// addresses), the reply's content type and length, reading forward
+// only. Each open has a worker thread of its own that makes the blocking WinINet calls, so that an abort
+// returns at once, and that closes the handles at the end: under Wine, closing a half-read request reads
+// the rest of the reply first, which no caller should wait for. Messages name the server only: the rest
+// of an address may carry keys.
 #include "host.h"
+#include "win32/http_address.h"
+#include "win32/serial_worker.h"
 #include <memory>
 #include <wininet.h>
 
 namespace host {
 namespace {
 
-const DWORD kConnectTimeoutMs = 15000;
-const DWORD kTransferTimeoutMs = 30000;
 const DWORD kReadChunk = 16384;
+// How long the player waits, when it quits, for handles still being closed.
+const DWORD kCloseWaitMs = 2000;
 
 bool is_http_address(const char* path) {
     return path && (_strnicmp(path, "http://", 7) == 0 || _strnicmp(path, "https://", 8) == 0);
@@ -36,60 +40,45 @@ string8 server_of(const string8& url) {
         throw exception_io("The server " + server + " did not answer in time");
     case ERROR_INTERNET_CONNECTION_ABORTED:
     case ERROR_INTERNET_CONNECTION_RESET:
+    case WSAETIMEDOUT:  // what a receive time-out gives under Wine
         throw exception_io("The connection to " + server + " was lost");
     case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
     case ERROR_INTERNET_INVALID_URL:
         throw exception_io("Invalid address");
+    case ERROR_HTTP_REDIRECT_FAILED:
+        throw exception_io("Too many redirects, or a redirect to an unsupported address, from " + server);
     default:
         throw exception_io("Network error " + std::to_string(error) + " with " + server);
     }
 }
 
-// The WinINet handles of one GET, shared with a call in flight.
-struct http_connection {
-    HINTERNET session = nullptr;
-    HINTERNET request = nullptr;
-    ~http_connection() {
-        if (request) InternetCloseHandle(request);
-        if (session) InternetCloseHandle(session);
-    }
-};
-typedef std::shared_ptr<http_connection> connection_ptr;
-
-struct pending_call {
-    std::function<void()> work;
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ~pending_call() {
-        if (done) CloseHandle(done);
-    }
+struct timeouts {
+    DWORD connect;
+    DWORD transfer;
 };
 
-DWORD WINAPI run_pending_call(void* param) {
-    auto* holder = static_cast<std::shared_ptr<pending_call>*>(param);
-    std::shared_ptr<pending_call> call = std::move(*holder);
-    delete holder;
-    try {
-        call->work();  // results travel in what it captured
-    } catch (...) {
-    }
-    SetEvent(call->done);
-    return 0;
+void set_timeouts(HINTERNET h, const timeouts& t) {
+    DWORD v = t.connect;
+    InternetSetOptionW(h, INTERNET_OPTION_CONNECT_TIMEOUT, &v, sizeof(v));
+    v = t.transfer;
+    InternetSetOptionW(h, INTERNET_OPTION_SEND_TIMEOUT, &v, sizeof(v));
+    InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &v, sizeof(v));
 }
 
-// Runs work on a pool thread and waits for it, or throws exception_aborted as soon as abort is set (the
-// work then finishes on its own, keeping alive what it captured).
-void run_abortable(std::function<void()> work, abort_callback& abort) {
+// The WinINet handles of one GET (the request closes first). Only the connection's worker touches them.
+struct http_handles {
+    win32::inet_handle session;
+    win32::inet_handle connection;
+    win32::inet_handle request;
+};
+
+// Runs work on the worker and waits for it, or throws exception_aborted as soon as abort is set (the work
+// then finishes on its own, keeping alive what it captured).
+void run_abortable(win32::serial_worker& worker, std::function<void()> work, abort_callback& abort) {
     abort.check();
-    auto call = std::make_shared<pending_call>();
-    if (!call->done) throw exception_win32(GetLastError());
-    call->work = std::move(work);
-    auto* holder = new std::shared_ptr<pending_call>(call);
-    if (!QueueUserWorkItem(run_pending_call, holder, WT_EXECUTELONGFUNCTION)) {
-        DWORD e = GetLastError();
-        delete holder;
-        throw exception_win32(e);
-    }
-    HANDLE wait[2] = {call->done, abort.get_abort_event()};
+    win32::unique_handle done = worker.post(std::move(work));
+    if (!done) throw exception_win32(GetLastError());
+    HANDLE wait[2] = {done.get(), abort.get_abort_event()};
     for (;;) {
         DWORD r = WaitForMultipleObjects(wait[1] ? 2 : 1, wait, FALSE, 100);
         if (r == WAIT_OBJECT_0) return;
@@ -113,55 +102,122 @@ struct open_result {
     uint64_t size = filesize_invalid;
 };
 
-connection_ptr open_address(const string8& url, abort_callback& abort, open_result& out) {
-    // A control character would end the request line early or add header lines of its own.
-    for (unsigned char c : url)
-        if (c < 0x20 || c == 0x7f) throw exception_io("Invalid address");
-    auto conn = std::make_shared<http_connection>();
-    auto result = std::make_shared<open_result>();
-    std::wstring wide = fb_utf16(url);
-    run_abortable(
-        [conn, result, wide] {
-            conn->session = InternetOpenW(L"fbhost/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-            if (!conn->session) {
-                result->error = GetLastError();
-                return;
-            }
-            DWORD t = kConnectTimeoutMs;
-            InternetSetOptionW(conn->session, INTERNET_OPTION_CONNECT_TIMEOUT, &t, sizeof(t));
-            t = kTransferTimeoutMs;
-            InternetSetOptionW(conn->session, INTERNET_OPTION_SEND_TIMEOUT, &t, sizeof(t));
-            InternetSetOptionW(conn->session, INTERNET_OPTION_RECEIVE_TIMEOUT, &t, sizeof(t));
-            DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                          INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
-            conn->request = InternetOpenUrlW(conn->session, wide.c_str(), nullptr, 0, flags, 0);
-            if (!conn->request) {
-                result->error = GetLastError();
-                return;
-            }
-            DWORD status = 0, len = sizeof(status), index = 0;
-            if (HttpQueryInfoW(conn->request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, &index))
-                result->status = status;
-            result->content_type = query_header(conn->request, HTTP_QUERY_CONTENT_TYPE);
-            string8 length = query_header(conn->request, HTTP_QUERY_CONTENT_LENGTH);
-            if (!length.empty() && length.find_first_not_of("0123456789") == string8::npos && length.size() < 20)
-                result->size = strtoull(length.c_str(), nullptr, 10);
-        },
-        abort);
-    string8 server = server_of(url);
-    if (result->error) throw_network_error(result->error, server);
-    if (result->status == 404 || result->status == 410)
-        throw exception_io_not_found("HTTP error " + std::to_string(result->status) + " from " + server);
-    if (result->status < 200 || result->status > 299)
-        throw exception_io("HTTP error " + std::to_string(result->status) + " from " + server);
-    out = *result;
+// Sends the GET and follows redirects, on the worker.
+void send_request(http_handles& h, const std::wstring& url, const timeouts& t, open_result& result) {
+    h.session.reset(InternetOpenW(L"fbhost/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!h.session) {
+        result.error = GetLastError();
+        return;
+    }
+    set_timeouts(h.session.get(), t);
+    std::wstring current = url;
+    for (int redirects = 0;; redirects++) {
+        win32::http_address a;
+        if (!win32::parse_http_address(current, a)) {
+            result.error = redirects ? ERROR_HTTP_REDIRECT_FAILED : ERROR_INTERNET_INVALID_URL;
+            return;
+        }
+        h.request.reset();
+        h.connection.reset(InternetConnectW(h.session.get(), a.host.c_str(), a.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+        if (!h.connection) {
+            result.error = GetLastError();
+            return;
+        }
+        // Set on every handle: Wine takes the time-outs of a request from the request itself.
+        set_timeouts(h.connection.get(), t);
+        DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_UI |
+                      INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_NO_AUTO_REDIRECT;
+        if (a.scheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+        h.request.reset(HttpOpenRequestW(h.connection.get(), L"GET", a.path.c_str(), nullptr, nullptr, nullptr, flags, 0));
+        if (!h.request) {
+            result.error = GetLastError();
+            return;
+        }
+        set_timeouts(h.request.get(), t);
+        if (!HttpSendRequestW(h.request.get(), nullptr, 0, nullptr, 0)) {
+            result.error = GetLastError();
+            return;
+        }
+        std::wstring next;
+        if (!win32::redirect_location(h.request.get(), current, next, result.status)) break;
+        if (redirects == win32::kMaxRedirects) {
+            result.error = ERROR_HTTP_REDIRECT_FAILED;
+            return;
+        }
+        current = next;
+    }
+    result.content_type = query_header(h.request.get(), HTTP_QUERY_CONTENT_TYPE);
+    string8 length = query_header(h.request.get(), HTTP_QUERY_CONTENT_LENGTH);
+    if (!length.empty() && length.find_first_not_of("0123456789") == string8::npos && length.size() < 20)
+        result.size = strtoull(length.c_str(), nullptr, 10);
+}
+
+// One GET: its handles and the worker that owns them. Dropping it closes the handles on the worker.
+class http_connection {
+public:
+    http_connection() : m_handles(std::make_shared<http_handles>()) {}
+    ~http_connection() {
+        m_worker.post([h = std::move(m_handles)]() mutable { h.reset(); });
+    }
+    http_connection(const http_connection&) = delete;
+    http_connection& operator=(const http_connection&) = delete;
+
+    void open(const string8& url, const timeouts& t, abort_callback& abort, open_result& out) {
+        // A control character would end the request line early or add header lines of its own.
+        for (unsigned char c : url)
+            if (c < 0x20 || c == 0x7f) throw exception_io("Invalid address");
+        auto result = std::make_shared<open_result>();
+        run_abortable(
+            m_worker, [h = m_handles, result, wide = fb_utf16(url), t] { send_request(*h, wide, t, *result); }, abort);
+        string8 server = server_of(url);
+        if (result->error) throw_network_error(result->error, server);
+        if (result->status == 404 || result->status == 410)
+            throw exception_io_not_found("HTTP error " + std::to_string(result->status) + " from " + server);
+        if (result->status < 200 || result->status > 299)
+            throw exception_io("HTTP error " + std::to_string(result->status) + " from " + server);
+        out = *result;
+    }
+
+    // Up to kReadChunk bytes into data (none at the end); error gets the code of a failed read.
+    void read(std::vector<uint8_t>& data, DWORD& error, abort_callback& abort) {
+        struct read_result {
+            DWORD error = 0;
+            std::vector<uint8_t> data;
+        };
+        auto result = std::make_shared<read_result>();
+        run_abortable(
+            m_worker,
+            [h = m_handles, result] {
+                result->data.resize(kReadChunk);
+                DWORD got = 0;
+                if (!InternetReadFile(h->request.get(), result->data.data(), kReadChunk, &got)) {
+                    result->error = GetLastError();
+                    got = 0;
+                }
+                result->data.resize(got);
+            },
+            abort);
+        error = result->error;
+        data.swap(result->data);
+    }
+
+private:
+    std::shared_ptr<http_handles> m_handles;
+    win32::serial_worker m_worker;
+};
+typedef std::unique_ptr<http_connection> connection_ptr;
+
+connection_ptr open_address(const string8& url, const timeouts& t, abort_callback& abort, open_result& out) {
+    auto conn = std::make_unique<http_connection>();
+    conn->open(url, t, abort, out);
     return conn;
 }
 
 class http_file : public file {
 public:
-    http_file(string8 url, connection_ptr conn, const open_result& info)
-        : m_url(std::move(url)), m_server(server_of(m_url)), m_conn(std::move(conn)), m_type(info.content_type), m_size(info.size) {}
+    http_file(string8 url, const timeouts& t, connection_ptr conn, const open_result& info)
+        : m_url(std::move(url)), m_server(server_of(m_url)), m_timeouts(t), m_conn(std::move(conn)), m_type(info.content_type),
+          m_size(info.size) {}
 
     size_t read(void* buffer, size_t n, abort_callback& abort) override {
         uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -202,8 +258,7 @@ public:
     }
     void reopen(abort_callback& abort) override {
         open_result info;
-        connection_ptr conn = open_address(m_url, abort, info);
-        m_conn = conn;
+        m_conn = open_address(m_url, m_timeouts, abort, info);
         m_type = info.content_type;
         m_size = info.size;
         m_buffer.clear();
@@ -216,43 +271,28 @@ public:
 
 private:
     enum broken_state { broken_none, broken_aborted, broken_failed };
-    struct read_result {
-        DWORD error = 0;
-        std::vector<uint8_t> data;
-    };
 
     void fill(abort_callback& abort) {
         if (m_broken == broken_aborted) throw exception_aborted();
         if (m_broken == broken_failed) throw exception_io("The connection to " + m_server + " was lost");
-        auto conn = m_conn;
-        auto result = std::make_shared<read_result>();
+        DWORD error = 0;
         try {
-            run_abortable(
-                [conn, result] {
-                    result->data.resize(kReadChunk);
-                    DWORD got = 0;
-                    if (!InternetReadFile(conn->request, result->data.data(), kReadChunk, &got)) {
-                        result->error = GetLastError();
-                        got = 0;
-                    }
-                    result->data.resize(got);
-                },
-                abort);
+            m_conn->read(m_buffer, error, abort);
         } catch (const exception_aborted&) {
             m_broken = broken_aborted;  // the call in flight still owns the connection's read position
             throw;
         }
-        if (result->error) {
+        if (error) {
             m_broken = broken_failed;
-            throw_network_error(result->error, m_server);
+            throw_network_error(error, m_server);
         }
-        m_buffer.swap(result->data);
         m_buffer_pos = 0;
         if (m_buffer.empty()) m_eof = true;
     }
 
     string8 m_url;
     string8 m_server;
+    timeouts m_timeouts;
     connection_ptr m_conn;
     string8 m_type;
     uint64_t m_size;
@@ -265,6 +305,11 @@ private:
 
 class http_filesystem : public filesystem {
 public:
+    explicit http_filesystem(player_host& h)
+        : m_timeouts{h.host_settings().http_connect_timeout_ms, h.host_settings().http_transfer_timeout_ms} {}
+    // Connections still closing get a moment to finish before the player goes on to quit.
+    ~http_filesystem() { win32::serial_worker::wait_all(kCloseWaitMs); }
+
     bool is_our_path(const char* path) override { return is_http_address(path); }
     bool get_canonical_path(const char* path, string8& out) override {
         if (!is_http_address(path)) return false;
@@ -275,15 +320,15 @@ public:
     void open(file_ptr& out, const char* path, t_open_mode mode, abort_callback& abort) override {
         if (mode != open_mode_read) throw exception_io_denied();
         open_result info;
-        connection_ptr conn = open_address(path, abort, info);
-        out = fb_new<http_file>(string8(path), conn, info);
+        connection_ptr conn = open_address(path, m_timeouts, abort, info);
+        out = fb_new<http_file>(string8(path), m_timeouts, std::move(conn), info);
     }
     void remove(const char*, abort_callback&) override { throw exception_io_denied(); }
     void move(const char*, const char*, abort_callback&) override { throw exception_io_denied(); }
     bool is_remote(const char*) override { return true; }
     void get_stats(const char* path, t_filestats& stats, bool& is_writeable, abort_callback& abort) override {
         open_result info;
-        open_address(path, abort, info);
+        open_address(path, m_timeouts, abort, info);
         stats = t_filestats();
         stats.m_size = info.size;
         is_writeable = false;
@@ -293,6 +338,9 @@ public:
     bool supports_content_types() override { return true; }
     bool relative_path_create(const char*, const char*, string8&) override { return false; }
     bool relative_path_parse(const char*, const char*, string8&) override { return false; }
+
+private:
+    timeouts m_timeouts;
 };
 
 host_service<http_filesystem> g_http_filesystem("http:// files (WinINet)");
