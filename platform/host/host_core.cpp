@@ -139,28 +139,27 @@ void write_config_file(const std::wstring& path, const std::map<GUID, std::vecto
 }
 
 bool read_whole_file(const std::wstring& path, size_t max_bytes, std::string& out) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    win32::unique_handle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!h) return false;
     LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(h, &size) && (uint64_t)size.QuadPart <= max_bytes;
+    bool ok = GetFileSizeEx(h.get(), &size) && (uint64_t)size.QuadPart <= max_bytes;
     if (ok) {
         out.resize((size_t)size.QuadPart);
         DWORD got = 0;
-        ok = out.empty() || (ReadFile(h, out.data(), (DWORD)out.size(), &got, nullptr) && got == out.size());
+        ok = out.empty() || (ReadFile(h.get(), out.data(), (DWORD)out.size(), &got, nullptr) && got == out.size());
     }
-    CloseHandle(h);
     return ok;
 }
 
 void write_file_replacing(const std::wstring& path, const void* data, size_t size) {
     std::wstring tmp = path + L".new";
-    HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw exception_io("Cannot write " + fb_utf8(path));
+    win32::unique_handle h(CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!h) throw exception_io("Cannot write " + fb_utf8(path));
     DWORD put = 0;
-    bool ok = WriteFile(h, data, (DWORD)size, &put, nullptr) && put == size;
-    ok = FlushFileBuffers(h) && ok;
-    CloseHandle(h);
+    bool ok = WriteFile(h.get(), data, (DWORD)size, &put, nullptr) && put == size;
+    ok = FlushFileBuffers(h.get()) && ok;
+    h.reset();  // closed before the replace
     if (!ok || !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(tmp.c_str());
         throw exception_io("Cannot write " + fb_utf8(path));
@@ -264,16 +263,16 @@ void player_host::add_component(foobar2000_get_interface_t entry, HINSTANCE modu
 size_t player_host::load_components_in(const std::wstring& dir, std::vector<string8>* errors) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW fd;
-    HANDLE f = FindFirstFileW((dir + L"\\*.dll").c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) {
+    win32::find_handle f(FindFirstFileW((dir + L"\\*.dll").c_str(), &fd));
+    if (!f) {
         if (errors) errors->push_back("No DLLs in " + fb_utf8(dir));
         return 0;
     }
     do {
         std::wstring n = fd.cFileName;
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ends_with_ci(n, L".dll") && !is_runtime_dll(n)) names.push_back(n);
-    } while (FindNextFileW(f, &fd));
-    FindClose(f);
+    } while (FindNextFileW(f.get(), &fd));
+    f.reset();
     std::sort(names.begin(), names.end(), [](auto& a, auto& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
     size_t loaded = 0;
     for (auto& n : names) {

@@ -38,15 +38,14 @@ std::wstring path_of(const char* location) {
 
 class local_file : public file {
 public:
-    local_file(HANDLE h, std::wstring path) : m_handle(h), m_path(std::move(path)) {}
-    ~local_file() { CloseHandle(m_handle); }
+    local_file(win32::unique_handle h, std::wstring path) : m_handle(std::move(h)), m_path(std::move(path)) {}
 
     size_t read(void* buffer, size_t n, abort_callback& abort) override {
         size_t done = 0;
         while (done < n) {
             abort.check();
             DWORD chunk = (DWORD)((n - done) > (1u << 20) ? (1u << 20) : (n - done)), got = 0;
-            if (!ReadFile(m_handle, static_cast<uint8_t*>(buffer) + done, chunk, &got, nullptr)) throw_win32_io(GetLastError(), m_path);
+            if (!ReadFile(m_handle.get(), static_cast<uint8_t*>(buffer) + done, chunk, &got, nullptr)) throw_win32_io(GetLastError(), m_path);
             if (got == 0) break;
             done += got;
         }
@@ -57,33 +56,33 @@ public:
         while (done < n) {
             abort.check();
             DWORD chunk = (DWORD)((n - done) > (1u << 20) ? (1u << 20) : (n - done)), put = 0;
-            if (!WriteFile(m_handle, static_cast<const uint8_t*>(buffer) + done, chunk, &put, nullptr) || put == 0)
+            if (!WriteFile(m_handle.get(), static_cast<const uint8_t*>(buffer) + done, chunk, &put, nullptr) || put == 0)
                 throw_win32_io(GetLastError(), m_path);
             done += put;
         }
     }
     uint64_t get_size(abort_callback& abort) override {
         LARGE_INTEGER s;
-        if (!GetFileSizeEx(m_handle, &s)) throw_win32_io(GetLastError(), m_path);
+        if (!GetFileSizeEx(m_handle.get(), &s)) throw_win32_io(GetLastError(), m_path);
         return (uint64_t)s.QuadPart;
     }
     uint64_t get_position(abort_callback& abort) override {
         LARGE_INTEGER zero = {}, pos;
-        if (!SetFilePointerEx(m_handle, zero, &pos, FILE_CURRENT)) throw_win32_io(GetLastError(), m_path);
+        if (!SetFilePointerEx(m_handle.get(), zero, &pos, FILE_CURRENT)) throw_win32_io(GetLastError(), m_path);
         return (uint64_t)pos.QuadPart;
     }
     void seek(uint64_t position, abort_callback& abort) override {
         abort.check();
         LARGE_INTEGER to;
         to.QuadPart = (LONGLONG)position;
-        if (position > (uint64_t)INT64_MAX || !SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) throw_win32_io(GetLastError(), m_path);
+        if (position > (uint64_t)INT64_MAX || !SetFilePointerEx(m_handle.get(), to, nullptr, FILE_BEGIN)) throw_win32_io(GetLastError(), m_path);
     }
     bool can_seek() override { return true; }
     bool get_content_type(string8&) override { return false; }
     bool is_remote() override { return false; }
     t_filestats get_stats(abort_callback& abort) override {
         BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(m_handle, &info)) throw_win32_io(GetLastError(), m_path);
+        if (!GetFileInformationByHandle(m_handle.get(), &info)) throw_win32_io(GetLastError(), m_path);
         t_filestats s;
         s.m_size = ((uint64_t)info.nFileSizeHigh << 32) | info.nFileSizeLow;
         s.m_timestamp = filetime_ticks(info.ftLastWriteTime);
@@ -93,12 +92,12 @@ public:
     void resize(uint64_t size, abort_callback& abort) override {
         uint64_t pos = get_position(abort);
         seek(size, abort);
-        if (!SetEndOfFile(m_handle)) throw_win32_io(GetLastError(), m_path);
+        if (!SetEndOfFile(m_handle.get())) throw_win32_io(GetLastError(), m_path);
         seek(pos < size ? pos : size, abort);
     }
 
 private:
-    HANDLE m_handle;
+    win32::unique_handle m_handle;
     std::wstring m_path;
 };
 
@@ -127,14 +126,12 @@ public:
         if (mode == open_mode_write_new) access |= GENERIC_WRITE, disposition = CREATE_ALWAYS, share = FILE_SHARE_READ;
         else if (mode == open_mode_write_existing) access |= GENERIC_WRITE, share = FILE_SHARE_READ;
         else if (mode != open_mode_read) throw exception_io("Unknown open mode");
-        HANDLE h = CreateFileW(p.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) throw_win32_io(GetLastError(), p);
+        win32::unique_handle h(CreateFileW(p.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!h) throw_win32_io(GetLastError(), p);
         BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            CloseHandle(h);
+        if (GetFileInformationByHandle(h.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             throw exception_io_denied();
-        }
-        out = fb_new<local_file>(h, p);
+        out = fb_new<local_file>(std::move(h), p);
     }
     void remove(const char* path, abort_callback& abort) override {
         abort.check();
@@ -177,16 +174,12 @@ public:
         if (attr == INVALID_FILE_ATTRIBUTES) throw_win32_io(GetLastError(), dir);
         if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) throw exception_io_not_found("Not a folder: " + fb_utf8(dir));
         WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-        if (f == INVALID_HANDLE_VALUE) {
+        win32::find_handle f(FindFirstFileW((dir + L"\\*").c_str(), &fd));
+        if (!f) {
             DWORD err = GetLastError();
             if (err == ERROR_FILE_NOT_FOUND) return;  // empty
             throw_win32_io(err, dir);
         }
-        struct closer {
-            HANDLE h;
-            ~closer() { FindClose(h); }
-        } c{f};
         do {
             if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L"..")) continue;
             abort.check();
@@ -196,7 +189,7 @@ public:
             st.m_timestamp = filetime_ticks(fd.ftLastWriteTime);
             string8 url = "file://" + fb_utf8(dir + L"\\" + fd.cFileName);
             if (!out.on_entry(url.c_str(), sub, st, abort)) break;
-        } while (FindNextFileW(f, &fd));
+        } while (FindNextFileW(f.get(), &fd));
     }
     bool supports_content_types() override { return false; }
     bool relative_path_create(const char* file_path, const char* playlist_path, string8& out) override {

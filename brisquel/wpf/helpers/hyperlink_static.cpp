@@ -1,5 +1,6 @@
 #include "wpf/helpers/hyperlink_static.h"
 #include "wpf/helpers/window_text.h"
+#include "win32/handles.h"
 #include <commctrl.h>
 #include <shellapi.h>
 #include <string>
@@ -8,7 +9,7 @@ namespace {
 struct link_state {
     std::wstring url;
     bool hover = false;
-    HFONT underlined = nullptr;
+    win32::unique_font underlined;
 };
 
 LRESULT CALLBACK LinkProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data) {
@@ -47,22 +48,22 @@ LRESULT CALLBACK LinkProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam, UI
             LOGFONTW lf;
             if (GetObjectW(font, sizeof(lf), &lf)) {
                 lf.lfUnderline = TRUE;
-                s->underlined = CreateFontIndirectW(&lf);
+                s->underlined.reset(CreateFontIndirectW(&lf));
             }
         }
-        HGDIOBJ old = SelectObject(dc, s->hover || !s->underlined ? font : s->underlined);
-        SetTextColor(dc, GetSysColorBrush(COLOR_HOTLIGHT) ? GetSysColor(COLOR_HOTLIGHT) : RGB(0, 0, 255));
-        SetBkMode(dc, TRANSPARENT);
-        std::wstring text;
-        GetWindowTextString(text, w);
-        DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_TOP | DT_NOPREFIX);
-        SelectObject(dc, old);
+        {
+            win32::selected_object selected(dc, s->hover || !s->underlined ? font : s->underlined.get());
+            SetTextColor(dc, GetSysColorBrush(COLOR_HOTLIGHT) ? GetSysColor(COLOR_HOTLIGHT) : RGB(0, 0, 255));
+            SetBkMode(dc, TRANSPARENT);
+            std::wstring text;
+            GetWindowTextString(text, w);
+            DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_TOP | DT_NOPREFIX);
+        }
         EndPaint(w, &ps);
         return 0;
     }
     case WM_NCDESTROY:
         RemoveWindowSubclass(w, LinkProc, id);
-        if (s->underlined) DeleteObject(s->underlined);
         delete s;
         break;
     }

@@ -3,6 +3,7 @@
 // Every module links the shared C++ runtime, so std types and exceptions may cross module boundaries.
 #pragma once
 #include <windows.h>
+#include "win32/handles.h"
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -193,17 +194,16 @@ protected:
 class abort_callback_impl : public abort_callback {
 public:
     abort_callback_impl() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~abort_callback_impl() { if (m_event) CloseHandle(m_event); }
     abort_callback_impl(const abort_callback_impl&) = delete;
     abort_callback_impl& operator=(const abort_callback_impl&) = delete;
-    void abort() { m_aborting = true; if (m_event) SetEvent(m_event); }
-    void reset() { m_aborting = false; if (m_event) ResetEvent(m_event); }
+    void abort() { m_aborting = true; if (m_event) SetEvent(m_event.get()); }
+    void reset() { m_aborting = false; if (m_event) ResetEvent(m_event.get()); }
     bool is_aborting() const override { return m_aborting; }
-    HANDLE get_abort_event() const override { return m_event; }
+    HANDLE get_abort_event() const override { return m_event.get(); }
 
 private:
     std::atomic<bool> m_aborting{false};
-    HANDLE m_event;
+    win32::unique_handle m_event;
 };
 
 class abort_callback_dummy : public abort_callback {
