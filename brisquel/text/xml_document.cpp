@@ -84,6 +84,7 @@ void XmlDocument::ResetIndex(size_t text_length) {
     m_parent = m_current = m_child = 0;
     m_node_type = 0;
     m_tail = 0;
+    m_attributes_of = 0;
 }
 
 const XmlElementRecord* XmlDocument::GetRecord(int position) const {
@@ -420,13 +421,30 @@ int XmlDocument::MoveTo(int parent, int current, int child) {
 // -------------------------------------------------------------------------------------------------------
 // Reading
 
+const std::vector<AttributeToken>& XmlDocument::AttributesOf(uint32_t record) const {
+    if (m_attributes_of != record) {
+        const XmlElementRecord& e = Rec(record);
+        uint32_t tag_name_end;
+        m_attributes_of = 0;
+        ReadAttributes(m_text.c_str(), e.start + 1, e.start + e.start_tag_length, m_attributes, tag_name_end);
+        m_attributes_of = record;
+    }
+    return m_attributes;
+}
+
+bool XmlDocument::GetAttribute(const wchar_t* name, std::wstring& value) const {
+    value.clear();
+    if (!m_current || m_node_type != 1 || !IsLive(m_current) || !name || !*name) return false;
+    const AttributeToken* a = SelectAttribute(m_text.c_str(), AttributesOf(m_current), name, wcslen(name), Fold());
+    if (!a) return false;
+    AppendDecoded(value, m_text.c_str() + a->value_start, a->value_length);
+    return true;
+}
+
 std::wstring XmlDocument::GetAttribute(const wchar_t* name) const {
-    if (!m_current || m_node_type != 1 || !IsLive(m_current) || !name || !*name) return std::wstring();
-    const XmlElementRecord& e = Rec(m_current);
-    AttributeMatch m;
-    FindAttribute(m_text.c_str(), e.start + 1, e.start + e.start_tag_length, name, wcslen(name), Fold(), m);
-    if (!m.found) return std::wstring();
-    return DecodeEntities(m_text.c_str() + m.value_start, (int)m.value_length);
+    std::wstring value;
+    GetAttribute(name, value);
+    return value;
 }
 
 std::wstring XmlDocument::GetTagName(int position) const {
@@ -434,29 +452,38 @@ std::wstring XmlDocument::GetTagName(int position) const {
     return std::wstring(m_text.c_str() + Rec((uint32_t)position).start + 1, TagNameLength((uint32_t)position));
 }
 
-std::wstring XmlDocument::GetNodeText(int position) const {
-    if (position <= 0 || !IsLive((uint32_t)position)) return std::wstring();
+bool XmlDocument::GetNodeText(int position, std::wstring& text) const {
+    text.clear();
+    if (position <= 0 || !IsLive((uint32_t)position)) return false;
     const XmlElementRecord& e = Rec((uint32_t)position);
-    if (e.start_tag_length == e.length || e.first_child) return std::wstring();
+    if (e.start_tag_length == e.length || e.first_child) return true;
     uint32_t begin = e.start + e.start_tag_length;
     uint32_t end = e.start + e.length - e.end_tag_length;
-    if (end <= begin) return std::wstring();
+    if (end <= begin) return true;
     const wchar_t* t = m_text.c_str();
-    if (!wmemchr(t + begin, '<', end - begin)) return DecodeEntities(t + begin, (int)(end - begin));
-    std::wstring out;
+    if (!wmemchr(t + begin, '<', end - begin)) {
+        AppendDecoded(text, t + begin, end - begin);
+        return true;
+    }
     Node node;
     for (uint32_t pos = begin; pos < end;) {
         NextNode(t, pos, node);
         if (node.type == kNodeEndOfDocument) break;
         uint32_t node_end = node.start + node.length < end ? node.start + node.length : end;
         if (node.type == kNodeText) {
-            out += DecodeEntities(t + node.start, (int)(node_end - node.start));
+            AppendDecoded(text, t + node.start, node_end - node.start);
         } else if (node.type == kNodeCData && node_end >= node.start + 12) {
-            out.append(t + node.start + 9, node_end - node.start - 12);
+            text.append(t + node.start + 9, node_end - node.start - 12);
         }
         pos = node.start + node.length;
     }
-    return out;
+    return true;
+}
+
+std::wstring XmlDocument::GetNodeText(int position) const {
+    std::wstring text;
+    GetNodeText(position, text);
+    return text;
 }
 
 // -------------------------------------------------------------------------------------------------------

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace xml_scan {
+struct AttributeToken;
+}
+
 // One indexed element. Offsets and lengths count UTF-16 units of the document text.
 struct XmlElementRecord {
     uint32_t start;             // offset of the element's '<'
@@ -94,6 +98,11 @@ public:
     // Reading.
     std::wstring GetAttribute(const wchar_t* name) const;
     std::wstring GetNodeText(int position) const;
+    // The same reads into a string the caller keeps, so that a loop over many elements can reuse one
+    // buffer: text without references is copied straight from the document. GetAttribute's result tells
+    // whether the attribute is there, GetNodeText's whether the position is an element.
+    bool GetAttribute(const wchar_t* name, std::wstring& value) const;
+    bool GetNodeText(int position, std::wstring& text) const;
     std::wstring GetTagName(int position) const;
 
     // Editing (the index follows every edit; positions stay valid).
@@ -146,6 +155,12 @@ private:
     bool HasChildElements(uint32_t i) const { return Rec(i).first_child != 0; }
     bool IsEmptyElementTag(uint32_t i) const;
 
+    // The attributes of a record's start tag, read once for the reads that follow; every change of the text
+    // forgets them.
+    const std::vector<xml_scan::AttributeToken>& AttributesOf(uint32_t record) const;
+    // Appends the text with references decoded.
+    static void AppendDecoded(std::wstring& out, const wchar_t* text, size_t length);
+
     // Editing: replaces [offset, offset + removed) with inserted and lets the index follow.
     void ReplaceText(uint32_t offset, uint32_t removed, const std::wstring& inserted);
     void ShiftIndex(uint32_t offset, int64_t diff, uint32_t grow_from, uint32_t skip);
@@ -171,6 +186,8 @@ private:
     uint32_t m_tail = 0;
     std::vector<XmlElementRecord*> m_segments;
     uint32_t m_capacity = 0;
+    mutable uint32_t m_attributes_of = 0;  // the record whose attributes m_attributes holds, 0 for none
+    mutable std::vector<xml_scan::AttributeToken> m_attributes;
 };
 
 // One conversion between two named encodings ("UTF-16", "UTF-8", charset names; 65005 stands for UTF-32 as

@@ -28,6 +28,7 @@ void XmlDocument::ReplaceText(uint32_t offset, uint32_t removed, const std::wstr
     size_t new_length = m_text.size() - removed + inserted.size();
     if (m_text.capacity() < new_length) m_text.reserve(new_length + new_length / 2 + 128);
     m_text.replace(offset, removed, inserted);
+    m_attributes_of = 0;
 }
 
 // Elements starting at or after offset move by diff (except skip, a record just linked in); grow_from and

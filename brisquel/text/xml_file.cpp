@@ -5,12 +5,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "text/string_utils.h"
-#include "win32/handles.h"
 #include "text/xml_document.h"
 #include "text/xml_scanner.h"
+#include "win32/handles.h"
 
 using namespace xml_scan;
 
@@ -331,6 +335,68 @@ void SwapBytes(wchar_t* units, size_t n) {
 }
 
 // Reads the rest of the file (block bytes) into text, as the encoding says.
+// Decodes well-formed UTF-8 without NUL bytes into out, which has room for n units. False at the first NUL
+// byte or ill-formed sequence: the general path then converts the whole block as before (NULs dropped, the
+// system conversion's replacement characters). Well-formed UTF-8 has one decoding, so both paths agree on it.
+bool DecodeWellFormedUtf8(const unsigned char* p, size_t n, wchar_t* out, size_t& units) {
+    const unsigned char* const end = p + n;
+    wchar_t* o = out;
+    while (p < end) {
+        // Runs of ASCII, several bytes at a time.
+#ifdef __SSE2__
+        while (end - p >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, _mm_setzero_si128())))) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+            p += 16;
+            o += 16;
+        }
+#endif
+        while (end - p >= 4) {
+            uint32_t v;
+            memcpy(&v, p, 4);
+            if ((v & 0x80808080u) || ((v - 0x01010101u) & ~v & 0x80808080u)) break;
+            o[0] = p[0];
+            o[1] = p[1];
+            o[2] = p[2];
+            o[3] = p[3];
+            p += 4;
+            o += 4;
+        }
+        if (p == end) break;
+        const unsigned b = p[0];
+        const size_t left = (size_t)(end - p);
+        if (b < 0x80) {
+            if (!b) return false;
+            *o++ = (wchar_t)b;
+            ++p;
+        } else if (b >= 0xC2 && b < 0xE0) {
+            if (left < 2 || (p[1] & 0xC0) != 0x80) return false;
+            *o++ = (wchar_t)(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
+            unsigned c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+            *o++ = (wchar_t)c;
+            p += 3;
+        } else if (b >= 0xF0 && b < 0xF5) {
+            if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return false;
+            unsigned c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            if (c < 0x10000 || c > 0x10FFFF) return false;
+            *o++ = (wchar_t)(0xD800 + ((c - 0x10000) >> 10));
+            *o++ = (wchar_t)(0xDC00 + (c & 0x3FF));
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    units = (size_t)(o - out);
+    return true;
+}
+
+// Reads the rest of the file (block bytes) into text, as the encoding says.
 bool ReadText(FILE* f, size_t block, std::wstring& encoding, unsigned unit, uint32_t flags, std::wstring& log,
               std::wstring& text) {
     text.clear();
@@ -338,17 +404,16 @@ bool ReadText(FILE* f, size_t block, std::wstring& encoding, unsigned unit, uint
         AddResult(log, L"read", {LogAttr(L"encoding", encoding), LogAttr(L"length", 0LL)});
         return true;
     }
-    std::string bytes(block, '\0');
-    size_t got = fread(&bytes[0], 1, block, f);
-    if (got < block && ferror(f)) {
-        AddFileError(log);
-        return false;
-    }
     if (unit == 2) {
+        text.resize((block + 1) / 2);
+        size_t got = fread(&text[0], 1, block, f);
+        if (got < block && ferror(f)) {
+            AddFileError(log);
+            return false;
+        }
         // A short read or an odd size: only whole units count.
         size_t units = got / 2;
         text.resize(units);
-        memcpy(&text[0], bytes.data(), units * 2);
         AddResult(log, L"read", {LogAttr(L"encoding", encoding), LogAttr(L"length", (long long)units)});
         size_t kept = 0;
         for (size_t i = 0; i < units; ++i)
@@ -363,20 +428,52 @@ bool ReadText(FILE* f, size_t block, std::wstring& encoding, unsigned unit, uint
         }
         return true;
     }
+    const long start = ftell(f);
+    if (ResolveCodePage(encoding.c_str()) == kUtf8) {
+        // The usual profile file, in one pass and one buffer: the bytes are read into the upper half of the
+        // text's units and decoded forward into the lower half. A unit takes two bytes and no more units than
+        // bytes come out, so the units written never reach the bytes still to be read.
+        text.resize(block);
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(&text[0]) + block;
+        size_t got = fread(bytes, 1, block, f);
+        if (got < block && ferror(f)) {
+            AddFileError(log);
+            return false;
+        }
+        size_t n = 0;
+        if (DecodeWellFormedUtf8(bytes, got, &text[0], n)) {
+            text.resize(n);
+            AddResult(log, L"read", {LogAttr(L"encoding", encoding), LogAttr(L"length", (long long)got)});
+            AddResult(log, L"converted_to", {LogAttr(L"encoding", L"UTF-16"), LogAttr(L"length", (long long)n)});
+            return true;
+        }
+        // NUL bytes or ill-formed sequences: the bytes are read again for the general path.
+        std::wstring().swap(text);
+        if (start < 0 || fseek(f, start, SEEK_SET) != 0) {
+            AddFileError(log);
+            return false;
+        }
+    }
+    std::unique_ptr<char[]> bytes(new char[block]);
+    size_t got = fread(bytes.get(), 1, block, f);
+    if (got < block && ferror(f)) {
+        AddFileError(log);
+        return false;
+    }
     AddResult(log, L"read", {LogAttr(L"encoding", encoding), LogAttr(L"length", (long long)got)});
     size_t kept = 0;
     for (size_t i = 0; i < got; ++i)
         if (bytes[i]) bytes[kept++] = bytes[i];
     if (kept != got) AddResult(log, L"nulls_removed", {LogAttr(L"count", (long long)(got - kept))});
     if (encoding.empty()) {
-        if (XmlDocument::DetectUtf8(bytes.data(), kept)) {
+        if (XmlDocument::DetectUtf8(bytes.get(), kept)) {
             encoding = L"UTF-8";
             AddResult(log, L"read", {LogAttr(L"encoding", encoding)}, true);
         }
         AddResult(log, L"utf8_detection");
     }
     size_t units = ResolveCodePage(encoding.c_str()) == kUtf32 ? kept / 4 : kept;
-    XmlTextConverter converter(encoding.c_str(), bytes.data(), units);
+    XmlTextConverter converter(encoding.c_str(), bytes.get(), units);
     size_t need = converter.Convert(nullptr, 0, L"UTF-16");
     text.resize(need);
     size_t n = need ? converter.Convert(&text[0], need, L"UTF-16") : 0;

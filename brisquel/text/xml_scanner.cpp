@@ -342,48 +342,72 @@ bool IsSingle(const wchar_t* text, const AttrToken& t, wchar_t c) {
 
 }  // namespace
 
-void FindAttribute(const wchar_t* text, uint32_t begin, uint32_t end, const wchar_t* name, size_t name_len,
-                   bool fold, AttributeMatch& match) {
-    match = AttributeMatch{};
+void ReadAttributes(const wchar_t* text, uint32_t begin, uint32_t end, std::vector<AttributeToken>& out,
+                    uint32_t& tag_name_end) {
+    out.clear();
     AttrCursor cur{text, begin, end};
-    AttrToken tag = NextAttrToken(cur, false);
-    match.tag_name_end = tag.after;
-    match.insert_at = tag.after;
+    tag_name_end = NextAttrToken(cur, false).after;
     for (;;) {
         AttrToken t = NextAttrToken(cur, false);
         if (t.empty() || IsSingle(text, t, '/') || IsSingle(text, t, '>') || IsSingle(text, t, '?')) return;
+        AttributeToken a{};
         if (IsSingle(text, t, '=')) {
             // A stray '=' with no name before it: its value is skipped.
             AttrToken v = NextAttrToken(cur, true);
-            match.insert_at = v.after;
+            a.stray = true;
+            a.after = v.after;
+            out.push_back(a);
             continue;
         }
+        a.name_start = t.start;
+        a.name_length = t.length;
+        a.name_quoted = t.quoted;
         uint32_t saved = cur.pos;
         AttrToken eq = NextAttrToken(cur, false);
-        AttrToken value{};
-        bool has_value = IsSingle(text, eq, '=');
-        if (has_value) {
-            value = NextAttrToken(cur, true);
+        a.has_value = IsSingle(text, eq, '=');
+        if (a.has_value) {
+            AttrToken value = NextAttrToken(cur, true);
+            a.value_quoted = value.quoted;
+            a.value_start = value.start;
+            a.value_length = value.length;
+            a.after = value.after;
         } else {
             cur.pos = saved;
+            a.value_start = t.start;
+            a.value_length = t.length;
+            a.after = t.after;
         }
-        if (!t.quoted && name && MatchName(text + t.start, t.length, name, name_len, fold)) {
-            match.found = true;
-            match.name_start = t.start;
-            match.name_length = t.length;
-            if (has_value) {
-                match.quoted = value.quoted;
-                match.value_start = value.start;
-                match.value_length = value.length;
-            } else {
-                match.bare = true;
-                match.value_start = t.start;
-                match.value_length = t.length;
-            }
-            return;
-        }
-        match.insert_at = has_value ? value.after : t.after;
+        out.push_back(a);
     }
+}
+
+const AttributeToken* SelectAttribute(const wchar_t* text, const std::vector<AttributeToken>& attributes,
+                                      const wchar_t* name, size_t name_len, bool fold) {
+    if (!name) return nullptr;
+    for (const AttributeToken& a : attributes) {
+        if (!a.stray && !a.name_quoted && MatchName(text + a.name_start, a.name_length, name, name_len, fold))
+            return &a;
+    }
+    return nullptr;
+}
+
+void FindAttribute(const wchar_t* text, uint32_t begin, uint32_t end, const wchar_t* name, size_t name_len,
+                   bool fold, AttributeMatch& match) {
+    match = AttributeMatch{};
+    std::vector<AttributeToken> attributes;
+    ReadAttributes(text, begin, end, attributes, match.tag_name_end);
+    const AttributeToken* found = SelectAttribute(text, attributes, name, name_len, fold);
+    // A missing attribute goes after the last one; a found one, after those before it.
+    size_t before = found ? (size_t)(found - attributes.data()) : attributes.size();
+    match.insert_at = before ? attributes[before - 1].after : match.tag_name_end;
+    if (!found) return;
+    match.found = true;
+    match.name_start = found->name_start;
+    match.name_length = found->name_length;
+    match.bare = !found->has_value;
+    match.quoted = found->value_quoted;
+    match.value_start = found->value_start;
+    match.value_length = found->value_length;
 }
 
 void AddResult(std::wstring& log, const wchar_t* entry, const LogAttr* attrs, size_t count, bool update) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace xml_scan {
 
@@ -100,6 +101,21 @@ inline uint32_t EndTagName(const wchar_t* text, const Node& node, uint32_t& leng
 // character has matched.
 bool MatchName(const wchar_t* token, size_t token_len, const wchar_t* name, size_t name_len, bool fold);
 
+// One attribute of a start tag or processing instruction, as the attribute scan reads it.
+struct AttributeToken {
+    uint32_t name_start, name_length;
+    bool name_quoted;    // a quoted token where a name belongs: it never matches a name
+    bool stray;          // a value after an '=' with no name before it
+    bool has_value;      // "name=value"; without it the attribute's value is its name
+    bool value_quoted;   // value_start/value_length exclude the quotes
+    uint32_t value_start, value_length;
+    uint32_t after;      // just after the attribute (after its value's closing quote)
+};
+// Every attribute of [begin, end) in order (begin just after "<" or "<?"), up to the first '/', '>' or '?'
+// outside a value; tag_name_end is just after the tag name.
+void ReadAttributes(const wchar_t* text, uint32_t begin, uint32_t end, std::vector<AttributeToken>& out,
+                    uint32_t& tag_name_end);
+
 // The attribute scan over a start tag or processing instruction [begin, end), begin just after "<" or "<?".
 struct AttributeMatch {
     bool found;
@@ -112,6 +128,9 @@ struct AttributeMatch {
 };
 void FindAttribute(const wchar_t* text, uint32_t begin, uint32_t end, const wchar_t* name, size_t name_len,
                    bool fold, AttributeMatch& match);
+// The same selection over attributes read before: the first whose name matches, or null.
+const AttributeToken* SelectAttribute(const wchar_t* text, const std::vector<AttributeToken>& attributes,
+                                      const wchar_t* name, size_t name_len, bool fold);
 
 // The result log: "<name a=\"v\" .../>" entries; nothing is added once the log holds 1000 characters.
 struct LogAttr {

@@ -216,8 +216,18 @@ std::wstring XmlDocument::DecodeEntities(const wchar_t* text, int length) {
     if (!text) return out;
     const size_t len = length < 0 ? wcslen(text) : (size_t)length;
     out.reserve(len);
+    AppendDecoded(out, text, len);
+    return out;
+}
+
+void XmlDocument::AppendDecoded(std::wstring& out, const wchar_t* text, size_t len) {
+    const wchar_t* amp = (const wchar_t*)wmemchr(text, '&', len);
+    if (!amp) {
+        out.append(text, len);
+        return;
+    }
     size_t run = 0;  // start of the characters not yet copied
-    for (size_t i = 0; i < len; ++i) {
+    for (size_t i = (size_t)(amp - text); i < len; ++i) {
         if (text[i] != '&') continue;
         // Up to 9 characters before a ';', none from U+0080 up, never past the end.
         wchar_t name[10];
@@ -254,5 +264,4 @@ std::wstring XmlDocument::DecodeEntities(const wchar_t* text, int length) {
         run = k + 1;
     }
     out.append(text + run, len - run);
-    return out;
 }

@@ -1,52 +1,48 @@
-// Parse speed of XmlDocument against tinyxml2 on a profile-like document (root Lyrics, 100,000 Association
-// elements with attributes, about 10 MB) and a 2 MB HTML page; and the growth of XmlDocument's time when the
-// input doubles, also for deeply nested and misnested markup.
+// XmlDocument on the job brisquel does with its profile file (brisquel.xml: root Lyrics, 100,000
+// Association elements, about 10 MB): load the file, conversion to UTF-16 included, then read every
+// Association's attributes and text. The reference is pugixml, the fastest common DOM parser, on the same
+// file and the same reads. The rounds of both are interleaved so that load on the machine hits both alike.
+// Then the growth of XmlDocument's time when the input doubles, also for deeply nested and misnested markup
+// and for a long tag name.
 #include <windows.h>
 
-#include <tinyxml2.h>
+#include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_timer.h"
-#include "text/string_utils.h"
 #include "text/xml_document.h"
 
 namespace {
 
-// Median of runs of `timed` in milliseconds; `prepare` runs untimed before each.
-double Median(int runs, const std::function<void()>& prepare, const std::function<void()>& timed,
-              const std::function<void()>& finish) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        double t0 = bench_now_ms();
-        timed();
-        ms.push_back(bench_now_ms() - t0);
-        finish();
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
+const int kRounds = 15;
+const wchar_t* const kAttributes[] = {L"src", L"index", L"disabled", L"codepage"};
+const char* const kAttributesUtf8[] = {"src", "index", "disabled", "codepage"};
 
 std::string Profile(int elements) {
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\r\n\r\n<Lyrics>\r\n";
-    char line[256];
+    char line[320];
     for (int i = 0; i < elements; ++i) {
         int artist = i % 997, album = i % 89;
         if (i % 7 == 3) {
             snprintf(line, sizeof line,
                      "<Association src=\"D:\\Music\\Artist %d\\Album %d\\%02d - Song %d.flac\" index=\"%d\" "
-                     "disabled=\"true\" codepage=\"1251\">E:\\L\\%d.txt</Association>\r\n",
-                     artist, album, i % 20, i, i % 3, i);
+                     "disabled=\"true\" codepage=\"1251\">E:\\Lyrics\\Artist %d\\%d.txt</Association>\r\n",
+                     artist, album, i % 20, i, i % 3, artist, i);
+        } else if (i % 11 == 5) {
+            snprintf(line, sizeof line,
+                     "<Association src=\"C:\\M\\Caf\xc3\xa9 &amp; Bar %d\\%02d %d.mp3\" index=\"%d\" "
+                     "disabled=\"false\">C:\\L\\Caf\xc3\xa9 &amp; Bar %d\\%d.lrc</Association>\r\n",
+                     artist, i % 20, i, i % 2, artist, i);
         } else {
             snprintf(line, sizeof line,
-                     "<Association src=\"C:\\M\\A%d\\%02d %d.mp3\" index=\"%d\" disabled=\"false\">"
-                     "C:\\L\\%d.lrc</Association>\r\n",
-                     artist, i % 20, i, i % 2, i);
+                     "<Association src=\"C:\\Music\\Artist %d\\Album %d\\%02d %d.mp3\" index=\"%d\" "
+                     "disabled=\"false\">C:\\Lyrics\\%d.lrc</Association>\r\n",
+                     artist, album, i % 20, i, i % 2, i);
         }
         s += line;
     }
@@ -54,104 +50,146 @@ std::string Profile(int elements) {
     return s;
 }
 
-// A page the size of about bytes: nested blocks, tables, lists, links, entities, comments, empty elements.
-std::string Page(size_t bytes) {
-    std::string s =
-        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
-        "content=\"text/html; charset=utf-8\" /><title>Lyrics &amp; more</title></head>\n<body class=\"page\">\n";
-    char block[1024];
-    for (int i = 0; s.size() < bytes; ++i) {
-        snprintf(block, sizeof block,
-                 "<div class=\"result\" id=\"r%d\"><h2><a href=\"/lyrics/%d?artist=a%d&amp;title=t%d\">Song %d</a>"
-                 "</h2>\n<!-- result %d -->\n<table border=\"0\" cellpadding=\"2\"><tr><td class=\"k\">Artist</td>"
-                 "<td>Name %d</td></tr><tr><td class=\"k\">Album</td><td>Album&#160;%d</td></tr></table>\n"
-                 "<p>Line one of the song<br />line two &#8212; with <b>bold</b> and <i>italic</i><br />"
-                 "line three</p>\n<ul><li>one</li><li>two</li><li><img src=\"/i/%d.png\" alt=\"cover\" /></li>"
-                 "</ul></div>\n",
-                 i, i, i % 101, i, i, i, i % 997, i % 89, i);
-        s += block;
-    }
-    s += "</body></html>\n";
-    return s;
+bool WriteFile(const std::wstring& path, const std::string& bytes) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
 }
 
-std::wstring Wide(const std::string& utf8) {
-    std::wstring w;
-    AppendCodePageText(w, utf8.data(), utf8.size(), CP_UTF8);
-    return w;
-}
-
-const int kRuns = 9;
-
-double TimeXml(const std::wstring& text) {
-    XmlDocument* doc = nullptr;
-    return Median(
-        kRuns, [&] { doc = new XmlDocument(); }, [&] { doc->SetText(text); }, [&] { delete doc; });
-}
-
-double TimeTiny(const std::string& text) {
-    tinyxml2::XMLDocument* doc = nullptr;
-    return Median(
-        kRuns, [&] { doc = new tinyxml2::XMLDocument(); }, [&] { doc->Parse(text.data(), text.size()); },
-        [&] { delete doc; });
-}
-
-// Checks that both parsers read the whole input, so that the comparison is fair.
-bool BothComplete(const std::wstring& wide, const std::string& utf8, const char* root, const char* child,
-                  size_t expected_children) {
-    XmlDocument d;
-    bool ok = d.SetText(wide);
-    tinyxml2::XMLDocument t;
-    bool tiny_ok = t.Parse(utf8.data(), utf8.size()) == tinyxml2::XML_SUCCESS;
+// The walk of the association store: every Association, its attributes and its text, read into strings
+// kept across the loop. Returns the units read, so that nothing is optimised away and both sides can be
+// checked to have read the same.
+size_t WalkXml(XmlDocument& d) {
     size_t n = 0;
-    if (tiny_ok) {
-        const tinyxml2::XMLElement* r = t.FirstChildElement(root);
-        if (r && strcmp(root, "html") == 0) r = r->FirstChildElement("body");
-        for (const tinyxml2::XMLElement* e = r ? r->FirstChildElement(child) : nullptr; e;
-             e = e->NextSiblingElement(child))
-            ++n;
-    }
-    std::wstring wide_child(child, child + strlen(child));
-    size_t m = 0;
-    if (strcmp(root, "html") == 0) {
-        d.FindElement(L"body");
+    std::wstring value;
+    while (d.FindElement(L"Association")) {
         d.EnterElement();
+        for (const wchar_t* a : kAttributes) {
+            d.GetAttribute(a, value);
+            n += value.size();
+        }
+        d.GetNodeText(d.GetCurrentPos(), value);
+        n += value.size();
+        d.LeaveElement();
     }
-    while (d.FindElement(wide_child.c_str())) ++m;
-    if (!ok || !tiny_ok || n != expected_children || m != expected_children) {
-        printf("  input check failed: XmlDocument %s (%u), tinyxml2 %s (%u), expected %u\n", ok ? "ok" : "bad",
-               (unsigned)m, tiny_ok ? "ok" : t.ErrorStr(), (unsigned)n, (unsigned)expected_children);
-        return false;
-    }
-    return true;
-}
-
-size_t CountOf(const std::string& s, const char* needle) {
-    size_t n = 0;
-    for (size_t at = s.find(needle); at != std::string::npos; at = s.find(needle, at + 1)) ++n;
     return n;
 }
 
-bool Compare(const char* name, const std::string& utf8, const char* root, const char* child) {
-    std::wstring wide = Wide(utf8);
-    std::string tag = std::string("<") + child + " ";
-    bool fair = BothComplete(wide, utf8, root, child, CountOf(utf8, tag.c_str()));
-    double ours = TimeXml(wide);
-    double theirs = TimeTiny(utf8);
-    double ratio = ours / theirs;
-    printf("%-8s %6.2f MB: XmlDocument %8.2f ms, tinyxml2 %8.2f ms, ratio %.2f (goal <= 1.00) %s\n", name,
-           utf8.size() / 1e6, ours, theirs, ratio, ratio <= 1.0 && fair ? "ok" : "MISSED");
-    return ratio <= 1.0 && fair;
+// The same with a new string for every value.
+size_t WalkXmlNewStrings(XmlDocument& d) {
+    size_t n = 0;
+    while (d.FindElement(L"Association")) {
+        d.EnterElement();
+        for (const wchar_t* a : kAttributes) n += d.GetAttribute(a).size();
+        n += d.GetNodeText(d.GetCurrentPos()).size();
+        d.LeaveElement();
+    }
+    return n;
 }
 
-bool Growth(const char* name, const std::wstring& once, const std::wstring& twice) {
-    double a = TimeXml(once), b = TimeXml(twice);
-    double g = b / a;
-    // A little room for timer noise around the exact factor 2.
-    bool ok = g <= 2.2;
-    printf("%-34s %8.2f ms -> %8.2f ms, growth %.2f (goal <= 2.00; up to 2.20 passes as timer noise) %s\n", name,
-           a, b, g, ok ? "ok" : "MISSED");
+// The same reads through pugixml; it hands out UTF-8, so its units are counted as UTF-16 ones would be.
+size_t Utf16Units(const char* s) {
+    size_t n = 0;
+    for (; *s; ++s) n += ((unsigned char)*s & 0xC0) != 0x80;
+    return n;
+}
+size_t WalkPugi(const pugi::xml_document& d) {
+    size_t n = 0;
+    for (pugi::xml_node e : d.child("Lyrics").children("Association")) {
+        for (const char* a : kAttributesUtf8) n += Utf16Units(e.attribute(a).value());
+        n += Utf16Units(e.child_value());
+    }
+    return n;
+}
+
+struct Job {
+    const char* name;
+    std::function<size_t()> run;
+    std::vector<double> ms;
+    size_t result = 0;
+};
+
+// Runs every job once per round, in an order that rotates from round to round.
+void Interleave(std::vector<Job>& jobs, int rounds) {
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t k = 0; k < jobs.size(); ++k) {
+            Job& j = jobs[(k + (size_t)r) % jobs.size()];
+            double t0 = bench_now_ms();
+            j.result = j.run();
+            j.ms.push_back(bench_now_ms() - t0);
+        }
+    }
+}
+
+bool Goal(const char* what, double value, double goal) {
+    bool ok = value <= goal;
+    printf("  %-44s %6.2f (goal <= %.2f) %s\n", what, value, goal, ok ? "ok" : "MISSED");
     return ok;
+}
+
+bool ProfileJob(const std::wstring& small, const std::wstring& large, double mb) {
+    std::vector<Job> jobs = {
+        {"XmlDocument LoadFile", [&] {
+             XmlDocument d;
+             d.LoadFile(small.c_str());
+             return (size_t)d.GetRecordCount();
+         }},
+        {"pugixml load_file", [&] {
+             pugi::xml_document d;
+             d.load_file(small.c_str());
+             return (size_t)1;
+         }},
+        {"XmlDocument LoadFile + walk", [&] {
+             XmlDocument d;
+             d.LoadFile(small.c_str());
+             return WalkXml(d);
+         }},
+        {"pugixml load_file + walk", [&] {
+             pugi::xml_document d;
+             d.load_file(small.c_str());
+             return WalkPugi(d);
+         }},
+        {"XmlDocument LoadFile + walk, new strings", [&] {
+             XmlDocument d;
+             d.LoadFile(small.c_str());
+             return WalkXmlNewStrings(d);
+         }},
+        {"XmlDocument LoadFile + walk, twice the file", [&] {
+             XmlDocument d;
+             d.LoadFile(large.c_str());
+             return WalkXml(d);
+         }},
+    };
+    Interleave(jobs, kRounds);
+    printf("profile %.2f MB, median of %d interleaved rounds:\n", mb, kRounds);
+    for (Job& j : jobs) printf("  %-44s %8.2f ms\n", j.name, bench_median(j.ms));
+    bool fair = jobs[2].result == jobs[3].result && jobs[4].result == jobs[3].result && jobs[2].result > 0;
+    if (!fair)
+        printf("  walks differ: XmlDocument read %u units, pugixml %u\n", (unsigned)jobs[2].result,
+               (unsigned)jobs[3].result);
+    double load = bench_median(jobs[0].ms) / bench_median(jobs[1].ms);
+    double full = bench_median(jobs[2].ms) / bench_median(jobs[3].ms);
+    double fresh = bench_median(jobs[4].ms) / bench_median(jobs[3].ms);
+    double growth = bench_median(jobs[5].ms) / bench_median(jobs[2].ms);
+    bool ok = Goal("LoadFile / load_file", load, 1.5);
+    ok &= Goal("LoadFile + walk / load_file + walk", full, 2.0);
+    printf("  %-44s %6.2f (a string allocated for each of 500,000 values)\n", "the same, new strings / pugixml", fresh);
+    ok &= Goal("growth of LoadFile + walk, 2x the file", growth, 2.2);
+    return ok && fair;
+}
+
+// Parse time of XmlDocument alone when the text doubles.
+bool Growth(const char* name, const std::wstring& once, const std::wstring& twice) {
+    std::vector<Job> jobs = {
+        {"once", [&] { return (size_t)XmlDocument(once).GetRecordCount(); }},
+        {"twice", [&] { return (size_t)XmlDocument(twice).GetRecordCount(); }},
+    };
+    Interleave(jobs, kRounds);
+    double a = bench_median(jobs[0].ms), b = bench_median(jobs[1].ms);
+    printf("%-38s %8.2f ms -> %8.2f ms\n", name, a, b);
+    // A little room for timer noise around the exact factor 2.
+    return Goal("growth", b / a, 2.2);
 }
 
 std::wstring Repeat(const wchar_t* piece, int n) {
@@ -160,20 +198,27 @@ std::wstring Repeat(const wchar_t* piece, int n) {
     return s;
 }
 
+std::wstring BracketedName(size_t n) { return L"<r><a" + std::wstring(n, L'[') + L"x></r>"; }
+
 }  // namespace
 
 int main() {
-    printf("bench_xml: median of %d parses each\n", kRuns);
     bool ok = true;
-    std::string profile = Profile(100000), profile2 = Profile(200000);
-    std::string page = Page(2000000), page2 = Page(4000000);
-    ok &= Compare("profile", profile, "Lyrics", "Association");
-    ok &= Compare("html", page, "html", "div");
-    ok &= Growth("profile 10 MB -> 20 MB", Wide(profile), Wide(profile2));
-    ok &= Growth("html 2 MB -> 4 MB", Wide(page), Wide(page2));
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    std::wstring small = std::wstring(dir) + L"bench_xml_profile.xml", large = std::wstring(dir) + L"bench_xml_profile2.xml";
+    std::string profile = Profile(100000);
+    if (!WriteFile(small, profile) || !WriteFile(large, Profile(200000))) {
+        printf("bench_xml: cannot write the profile files\n");
+        return 1;
+    }
+    ok &= ProfileJob(small, large, profile.size() / 1e6);
+    DeleteFileW(small.c_str());
+    DeleteFileW(large.c_str());
     ok &= Growth("unclosed nesting 100k -> 200k", Repeat(L"<a>", 100000), Repeat(L"<a>", 200000));
     ok &= Growth("misnested end tags 50k -> 100k", Repeat(L"<a>", 50000) + Repeat(L"</b>", 50000),
                  Repeat(L"<a>", 100000) + Repeat(L"</b>", 100000));
+    ok &= Growth("tag name of 256k brackets -> 512k", BracketedName(1 << 18), BracketedName(1 << 19));
     printf("bench_xml: %s\n", ok ? "all goals met" : "some goals missed");
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "test_paths.h"
 #include "xml_test_util.h"
@@ -85,6 +87,46 @@ TEST_F(XmlFile, ByteOrderMarkRoundTrips) {
         ASSERT_TRUE(d.SaveFile(Path(L"bom-out.xml").c_str())) << xml_test::Narrow(d.GetResult());
         EXPECT_EQ(c.bytes, Read(Path(L"bom-out.xml")));
         EXPECT_TRUE(Contains(d.GetResult(), L"<bom/>"));
+    }
+}
+
+// A UTF-8 file is decoded in one pass where it is well-formed; whatever the bytes, the text must be the one
+// the system conversion gives after the NUL bytes are dropped.
+TEST_F(XmlFile, Utf8TextAsTheSystemConvertsIt) {
+    std::vector<std::string> bodies = {
+        "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xef\xbf\xbe",
+        "\xc0\x80", "\xc1\xbf", "\xe0\x80\x80", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x80\x80\x80", "\xf4\x90\x80\x80",
+        "\xf5\x80\x80\x80", "\xff", "\x80", "\xbf\xbf", "\xe2\x82", "\xf0\x9f\x98", "\xc3", "\xc3\x00\xa9",
+        std::string("a\0b", 3), std::string(40, 'x') + "\xc3\xa9" + std::string(17, 'y'),
+    };
+    // Every offset of a multi-byte character and of a bad byte inside a run of ASCII.
+    for (size_t k = 0; k < 40; ++k) {
+        bodies.push_back(std::string(k, 'a') + "\xe4\xb8\xad" + std::string(40 - k, 'b'));
+        bodies.push_back(std::string(k, 'a') + "\x80" + std::string(40 - k, 'b'));
+        bodies.push_back(std::string(k, 'a') + std::string(1, '\0') + std::string(40 - k, 'b'));
+    }
+    std::mt19937 rng(11);
+    const unsigned char alphabet[] = {'a', 'z', ' ', '&', 0, 0x80, 0x9f, 0xa0, 0xbf, 0xc2, 0xc3, 0xdf, 0xe0,
+                                      0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+    for (int round = 0; round < 300; ++round) {
+        std::string b;
+        for (int n = std::uniform_int_distribution<int>(0, 48)(rng); n > 0; --n)
+            b += (char)alphabet[std::uniform_int_distribution<size_t>(0, sizeof alphabet - 1)(rng)];
+        bodies.push_back(b);
+    }
+    for (const std::string& body : bodies) {
+        std::string file = "<r>" + body + "</r>";
+        Write(Path(L"utf8.xml"), file);
+        std::string kept;
+        for (char c : file)
+            if (c) kept += c;
+        wchar_t out[512];
+        int n = MultiByteToWideChar(CP_UTF8, 0, kept.data(), (int)kept.size(), out, 512);
+        XmlDocument d;
+        d.LoadFile(Path(L"utf8.xml").c_str());
+        std::string hex;
+        for (unsigned char c : body) hex += " " + std::to_string(c);
+        EXPECT_EQ(std::wstring(out, n > 0 ? n : 0), d.GetText()) << hex;
     }
 }
 
