@@ -1,15 +1,15 @@
 // LRC parsing, text form and current-line lookup of a lyric sheet.
 //
-// Hours layout: FormatStamp writes times of an hour or more as [h:mm:ss.ff] (three separators), which the
-// normal grammar rejects. The first well-formed stamp with a third separator switches the sheet to the hours
-// layout and Parse reads the text again from the start; in that layout a stamp may have four groups
-// ([h:m:s.ff] or [h:m:s:ff]), no group is limited to 59 and "." may repeat. Texts without such a stamp are
-// read exactly by the normal grammar.
+// Stamps: [m:s.f] and its shorter kin, every integer group at most 59, and the hour form [h:m:s.f] that
+// FormatStamp writes from one hour on (m and s at most 59, h unbounded). Any other stamp with a third
+// separator is no stamp.
 #include "search/lyric_sheet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
+#include <emmintrin.h>
 #include <unordered_map>
 
 #include "text/string_utils.h"
@@ -28,17 +28,81 @@ bool equals_folded(const wchar_t* s, const wchar_t* lower, size_t n) {
 
 const wchar_t k_crlf[] = L"\r\n";
 
-// Added before truncating to hundredths: a time read from a stamp is a sum of binary doubles and may lie a
-// hair below the hundredth it was written as.
-const double k_stamp_epsilon = 1e-7;
+// A parse's words buffer, written once and then shared by its lines.
+std::shared_ptr<wchar_t[]> new_buffer(size_t chars) { return std::shared_ptr<wchar_t[]>(new wchar_t[chars]); }
+
+// Digit k counts digit * 0.1^k; beyond 15 digits nothing a double can hold is left. Up to nine digits stay in
+// 32 bits, which convert to double in one instruction.
+double read_fraction(const wchar_t* f, size_t len) {
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (len > 15) len = 15;
+    if (len <= 9) {
+        int32_t value = 0;
+        for (size_t i = 0; i < len; ++i) value = value * 10 + (f[i] - L'0');
+        return value / powers[len];
+    }
+    int64_t value = 0;
+    for (size_t i = 0; i < len; ++i) value = value * 10 + (f[i] - L'0');
+    return (double)value / powers[len];
+}
+
+// An integer group at most limit (0: no limit); false when it is out of range.
+bool read_group(const wchar_t* g, size_t len, int limit, int& v) {
+    if (len <= 2) {
+        // One or two digits read alike in every base TextToInt chooses; this is nearly every group.
+        v = len ? (len == 1 ? g[0] - L'0' : (g[0] - L'0') * 10 + (g[1] - L'0')) : 0;
+        return !limit || v <= limit;
+    }
+    bool overflow;
+    v = TextToInt(g, len, overflow);
+    return !overflow && v >= 0 && (!limit || v <= limit);
+}
+
+// Scans of the text eight characters at a time. The loads are aligned, so none crosses into a page past the
+// end of the text.
+inline int hits(__m128i v, __m128i a, __m128i b, __m128i c) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)), _mm_cmpeq_epi16(v, c)));
+}
+
+// The first CR, LF or NUL at or after p.
+const wchar_t* find_line_end(const wchar_t* p) {
+    for (; ((uintptr_t)p & 15) != 0; ++p)
+        if (*p == 0 || *p == L'\r' || *p == L'\n') return p;
+    const __m128i cr = _mm_set1_epi16(L'\r'), lf = _mm_set1_epi16(L'\n'), nul = _mm_setzero_si128();
+    for (;; p += 8)
+        if (int mask = hits(_mm_load_si128((const __m128i*)p), cr, lf, nul)) return p + (__builtin_ctz((unsigned)mask) >> 1);
+}
+
+// The length of a NUL-terminated text, or max + 1 when it is longer than max.
+size_t bounded_length(const wchar_t* text, size_t max) {
+    const wchar_t* p = text;
+    for (; ((uintptr_t)p & 15) != 0; ++p)
+        if (!*p) return (size_t)(p - text);
+    const __m128i nul = _mm_setzero_si128();
+    for (; (size_t)(p - text) <= max; p += 8)
+        if (int mask = hits(_mm_load_si128((const __m128i*)p), nul, nul, nul)) {
+            size_t n = (size_t)(p - text) + (__builtin_ctz((unsigned)mask) >> 1);
+            return n <= max ? n : max + 1;
+        }
+    return max + 1;
+}
 
 }  // namespace
+
+lyric_words::lyric_words(std::wstring_view words) {
+    if (words.empty()) return;
+    std::shared_ptr<wchar_t[]> buffer = new_buffer(words.size() + 1);
+    std::copy(words.begin(), words.end(), buffer.get());
+    buffer[words.size()] = 0;
+    m_data = buffer.get();
+    m_size = words.size();
+    m_owner = std::move(buffer);
+}
 
 std::wstring_view ReadLine(const wchar_t*& cursor) {
     if (!cursor) return {};
     const wchar_t* start = cursor;
-    const wchar_t* p = start;
-    while (*p && *p != L'\r' && *p != L'\n') ++p;
+    const wchar_t* p = find_line_end(start);
     if (*p) {
         wchar_t other = *p == L'\r' ? L'\n' : L'\r';
         ++p;
@@ -50,110 +114,157 @@ std::wstring_view ReadLine(const wchar_t*& cursor) {
 
 void lyric_sheet::Clear() {
     offset = 0;
-    lines.clear();
+    // A list grown by a huge text is given back rather than kept for the next one.
+    if (lines.capacity() > 4096) std::vector<lyric_line>().swap(lines);
+    else lines.clear();
     tag_lines.clear();
     raw_text.clear();
     synced = false;
     current_index = 0;
     current_line_text.clear();
-    m_hour_stamps = false;
-    m_read_without_hours = false;
 }
 
 bool lyric_sheet::Parse(const wchar_t* text) {
     if (!text || !*text) return false;
+    size_t length = bounded_length(text, max_text_length);
+    if (length > max_text_length) {
+        // Cut at the last line end within the limit, so that no half line (or half stamp) is read.
+        length = max_text_length;
+        for (size_t i = max_text_length; i > 0; --i)
+            if (text[i - 1] == L'\n' || text[i - 1] == L'\r') {
+                length = i;
+                break;
+            }
+    }
     // The text may be our own raw_text (a caller re-parsing ToText's result), so copy before clearing.
-    std::wstring copy(text);
+    std::wstring copy(text, length);
     Clear();
     raw_text = std::move(copy);
-    ParseLines(raw_text.c_str());
+    ParseLines();
     return true;
 }
 
-void lyric_sheet::ParseLines(const wchar_t* text) {
+void lyric_sheet::ParseLines() {
+    const wchar_t* text = raw_text.c_str();
+    // Every line's words with their NUL fit in the length of their text line; the text's last line may lack a
+    // terminator, hence the one more.
+    std::shared_ptr<wchar_t[]> buffer = new_buffer(raw_text.size() + 1);
+    std::shared_ptr<const wchar_t[]> owner = buffer;
+    wchar_t* out = buffer.get();
+
+    // The stamps are gathered and sorted as plain records; the lines, which share the words buffer, are made
+    // once at the end. A line's first stamps usually ascend through the text, and its further stamps (a
+    // chorus sung again) ascend among themselves, so they are kept apart and merged.
+    struct stamp {
+        double time;
+        const wchar_t* words;
+        uint32_t size;
+        uint32_t order;  // place in the text: equal times keep it
+    };
+    std::vector<stamp> firsts, repeats;
+    // About one line per 40 characters, as in most lyrics.
+    firsts.reserve(raw_text.size() / 40 + 16);
+    uint32_t order = 0;
     size_t timed = 0, plain = 0;
-    m_read_without_hours = !m_hour_stamps;
-    std::wstring line, value;
-    std::vector<double> times;
-    // One line per terminator is a fair guess for a synced text and saves regrowing the list.
-    size_t terminators = 0;
-    for (const wchar_t* p = text; *p; ++p) terminators += *p == L'\n';
-    lines.reserve(terminators + 1);
+    std::wstring value;
     const wchar_t* cursor = text;
     while (*cursor) {
         std::wstring_view raw = ReadLine(cursor);
-        size_t b = 0, e = raw.size();
-        while (e > b && is_line_space(raw[e - 1])) --e;
-        while (b < e && is_blank(raw[b])) ++b;
+        const wchar_t* b = raw.data();
+        const wchar_t* e = b + raw.size();
+        while (e > b && is_line_space(e[-1])) --e;
+        while (b < e && is_blank(*b)) ++b;
         if (b == e) continue;
-        line.assign(raw.data() + b, e - b);
-
-        int kind = ClassifyTagLine(std::wstring_view(line), &value);
-        if (kind == tag_offset) {
-            offset = (TextToInt(value.c_str()) + 0.0001) * 0.001;
-            continue;
-        }
-        if (kind != tag_other) {
-            tag_lines.push_back(line);
-            continue;
-        }
-
-        times.clear();
-        const wchar_t* p = line.c_str();
-        double t;
-        while (size_t n = ParseStamp(p, t)) {
-            times.push_back(t);
-            p += n;
-            while (is_blank(*p)) ++p;
-        }
-        if (m_hour_stamps && m_read_without_hours) {
-            // This line switched on the hours layout: read everything again under it (happens once).
-            lines.clear();
-            tag_lines.clear();
-            offset = 0;
-            timed = plain = 0;
-            m_read_without_hours = false;
-            cursor = text;
-            continue;
-        }
-        if (times.empty()) {
+        if (*b != L'[') {
             ++plain;
             continue;
         }
-        size_t first = lines.size();
-        for (double time : times) {
-            lines.emplace_back();
-            lines.back().time = time;
+
+        // A stamp and a header line cannot start alike ('[' then a digit, a separator or ']', versus '['
+        // then blanks and a letter), so the stamps are tried first. What lies past e is blanks and line ends,
+        // where no stamp can end.
+        const wchar_t* p = b;
+        size_t first_repeat = repeats.size();
+        bool stamped = false;
+        double t;
+        while (p < e) {
+            size_t n = ParseStamp(p, t);
+            if (!n) break;
+            (stamped ? repeats : firsts).push_back(stamp{t, L" ", 1, order++});
+            stamped = true;
+            p += n;
+            while (p < e && is_blank(*p)) ++p;
         }
-        std::wstring& words = lines[first].text;
-        if (*p) words.assign(p, line.size() - (size_t)(p - line.c_str()));
-        else words = L" ";
-        for (size_t i = first + 1; i < lines.size(); ++i) lines[i].text = words;
+        if (!stamped) {
+            std::wstring_view line(b, (size_t)(e - b));
+            int kind = ClassifyTagLine(line, &value);
+            if (kind == tag_offset) offset = (TextToInt(value.c_str()) + 0.0001) * 0.001;
+            else if (kind != tag_other) tag_lines.emplace_back(line);
+            else ++plain;
+            continue;
+        }
+        if (p < e) {
+            uint32_t n = (uint32_t)(e - p);
+            std::copy(p, e, out);
+            out[n] = 0;
+            firsts.back().words = out;
+            firsts.back().size = n;
+            for (size_t i = first_repeat; i < repeats.size(); ++i) {
+                repeats[i].words = out;
+                repeats[i].size = n;
+            }
+            out += n + 1;
+        }
         ++timed;
     }
 
     synced = timed > 7 || timed > 2 * plain;
     if (synced) {
-        auto earlier = [](const lyric_line& a, const lyric_line& b) { return a.time < b.time; };
-        if (!std::is_sorted(lines.begin(), lines.end(), earlier)) std::stable_sort(lines.begin(), lines.end(), earlier);
+        auto before = [](const stamp& a, const stamp& b) { return a.time < b.time || (a.time == b.time && a.order < b.order); };
+        if (!std::is_sorted(firsts.begin(), firsts.end(), before)) {
+            firsts.insert(firsts.end(), repeats.begin(), repeats.end());
+            repeats.clear();
+            std::sort(firsts.begin(), firsts.end(), before);
+        } else if (!std::is_sorted(repeats.begin(), repeats.end(), before)) {
+            std::sort(repeats.begin(), repeats.end(), before);
+        }
+        // A line without words points at a literal " "; sharing the owner does no harm.
+        lines.reserve(firsts.size() + repeats.size());
+        auto f = firsts.begin(), r = repeats.begin();
+        while (f != firsts.end() || r != repeats.end()) {
+            const stamp& st = r == repeats.end() || (f != firsts.end() && before(*f, *r)) ? *f++ : *r++;
+            lines.push_back(lyric_line{st.time, lyric_words(owner, st.words, st.size)});
+        }
         return;
     }
-    lines.clear();
+    out = buffer.get();
     cursor = text;
     while (*cursor) {
         std::wstring_view raw = ReadLine(cursor);
         size_t e = raw.size();
         while (e && (raw[e - 1] == L'\r' || raw[e - 1] == L'\n')) --e;
-        lines.push_back(lyric_line{0, std::wstring(raw.substr(0, e))});
+        std::copy(raw.data(), raw.data() + e, out);
+        out[e] = 0;
+        lines.push_back(lyric_line{0, lyric_words(owner, out, e)});
+        out += e + 1;
     }
 }
 
 size_t lyric_sheet::ParseStamp(const wchar_t* pos, double& time) {
     time = 0;
     if (!pos || *pos != L'[') return 0;
-    // Group bounds: at most four groups (three separators) in any layout.
+    // The common [mm:ss.ff] read directly, the same way the general reading below does.
+    if (is_digit(pos[1]) && is_digit(pos[2]) && pos[3] == L':' && is_digit(pos[4]) && is_digit(pos[5]) && pos[6] == L'.' &&
+        is_digit(pos[7]) && is_digit(pos[8]) && pos[9] == L']') {
+        int m = (pos[1] - L'0') * 10 + (pos[2] - L'0'), s = (pos[4] - L'0') * 10 + (pos[5] - L'0');
+        if (m > 59 || s > 59) return 0;
+        time = (m * 60 + s) + ((pos[7] - L'0') * 10 + (pos[8] - L'0')) / 100.0;
+        return 10;
+    }
+    // Group bounds: at most four groups (three separators).
     const wchar_t* group_start[4];
     size_t group_len[4];
+    wchar_t separator[3];
     unsigned separators = 0, dots = 0;
     const wchar_t* p = pos + 1;
     group_start[0] = p;
@@ -162,49 +273,37 @@ size_t lyric_sheet::ParseStamp(const wchar_t* pos, double& time) {
         if (is_digit(c)) continue;
         if (c == L']') break;
         if (c != L':' && c != L'.') return 0;  // any other character, or the end of the text
-        if (c == L'.') ++dots;
         if (separators == 3) return 0;
+        dots += c == L'.';
         group_len[separators] = (size_t)(p - group_start[separators]);
-        ++separators;
+        separator[separators++] = c;
         group_start[separators] = p + 1;
     }
     group_len[separators] = (size_t)(p - group_start[separators]);
-    size_t consumed = (size_t)(p - pos) + 1;
+    if (dots > 1) return 0;
 
-    if (!m_hour_stamps) {
-        if (dots > 1) return 0;
-        if (separators == 3) {
-            m_hour_stamps = true;
-            return 0;
-        }
-    }
-
-    unsigned groups = separators + 1;
-    bool has_fraction = dots > 0 || separators >= 2;
-    unsigned integer_groups = has_fraction ? groups - 1 : groups;
     double seconds = 0;
-    for (unsigned g = 0; g < integer_groups; ++g) {
-        bool overflow;
-        int v = TextToInt(group_start[g], group_len[g], overflow);
-        if (overflow || v < 0) return 0;
-        if (!m_hour_stamps && v > 59) return 0;
-        seconds = seconds * 60 + v;
-    }
-    if (has_fraction) {
-        // Digit k counts digit * 0.1^k; beyond 15 digits nothing a double can hold is left.
-        const wchar_t* f = group_start[groups - 1];
-        size_t len = group_len[groups - 1];
-        if (len > 15) len = 15;
-        uint64_t value = 0;
-        double scale = 1;
-        for (size_t i = 0; i < len; ++i) {
-            value = value * 10 + (unsigned)(f[i] - L'0');
-            scale *= 10;
+    int v;
+    if (separators == 3) {
+        // Only the hour form: [h:m:s.f].
+        if (separator[0] != L':' || separator[1] != L':' || separator[2] != L'.') return 0;
+        int h, m;
+        if (!read_group(group_start[0], group_len[0], 0, h) || !read_group(group_start[1], group_len[1], 59, m) ||
+            !read_group(group_start[2], group_len[2], 59, v))
+            return 0;
+        seconds = h * 3600.0 + m * 60 + v + read_fraction(group_start[3], group_len[3]);
+    } else {
+        unsigned groups = separators + 1;
+        bool has_fraction = dots > 0 || separators == 2;
+        unsigned integer_groups = has_fraction ? groups - 1 : groups;
+        for (unsigned g = 0; g < integer_groups; ++g) {
+            if (!read_group(group_start[g], group_len[g], 59, v)) return 0;
+            seconds = seconds * 60 + v;
         }
-        seconds += (double)value / scale;
+        if (has_fraction) seconds += read_fraction(group_start[groups - 1], group_len[groups - 1]);
     }
     time = seconds;
-    return consumed;
+    return (size_t)(p - pos) + 1;
 }
 
 int lyric_sheet::ClassifyTagLine(const wchar_t* line, std::wstring* value) {
@@ -249,8 +348,9 @@ int lyric_sheet::ClassifyTagLine(std::wstring_view line, std::wstring* value) {
 
 std::wstring lyric_sheet::FormatStamp(double time) {
     if (!(time > 0)) time = 0;  // negative and NaN
-    // Truncated to hundredths (0.999 s is [00:00.99]), after absorbing the representation error.
-    double hundredths = std::floor((time + k_stamp_epsilon) * 100);
+    // Truncated to hundredths (0.999 s is [00:00.99]), absorbing up to 10 us: a time read from a stamp, or
+    // moved by an offset read from an offset line, may lie a hair below the hundredth it stands for.
+    double hundredths = std::floor(time * 100 + 0.001);
     if (hundredths > 9e15) hundredths = 9e15;
     int64_t c = (int64_t)hundredths;
     wchar_t buf[48];
@@ -312,12 +412,15 @@ const std::wstring& lyric_sheet::ToText(bool with_stamps) {
         return raw_text;
     }
 
+    // Each stamp writes its line's words again, so a text of few words and many stamps would grow without
+    // bound: the text stops, at a whole line, where a parse would cut it.
     for (const lyric_line& line : lines) {
-        size_t b = line.text.find_first_not_of(L' ');
-        if (b != std::wstring::npos) {
-            size_t e = line.text.find_last_not_of(L' ');
-            raw_text.append(line.text, b, e - b + 1);
-        }
+        std::wstring_view words = line.text.view();
+        size_t b = words.find_first_not_of(L' ');
+        if (b != std::wstring_view::npos) words = words.substr(b, words.find_last_not_of(L' ') - b + 1);
+        else words = {};
+        if (raw_text.size() + words.size() + 2 > max_text_length) break;
+        raw_text += words;
         raw_text += k_crlf;
     }
     size_t b = 0, e = raw_text.size();

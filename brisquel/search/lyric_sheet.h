@@ -1,21 +1,62 @@
 // The parsed form of one lyric as a lyrics window shows it: LRC text in, timed (or plain) lines out, and the
 // text form back. No lock: the owning window uses it on the main thread.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The words of a line: an immutable, NUL-terminated wide string. Copies share one buffer, so a text line with
+// thousands of stamps costs its words once; every line of a parse shares the parse's buffer.
+class lyric_words {
+public:
+    lyric_words() = default;
+    lyric_words(std::wstring_view words);  // a buffer of its own
+    lyric_words(const wchar_t* words) : lyric_words(std::wstring_view(words ? words : L"")) {}
+    lyric_words(const std::wstring& words) : lyric_words(std::wstring_view(words)) {}
+    // Words inside owner's buffer; data[size] must be a NUL.
+    lyric_words(std::shared_ptr<const wchar_t[]> owner, const wchar_t* data, size_t size)
+        : m_owner(std::move(owner)), m_data(data), m_size(size) {}
+
+    const wchar_t* c_str() const { return m_data; }
+    const wchar_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t length() const { return m_size; }
+    bool empty() const { return !m_size; }
+    const wchar_t* begin() const { return m_data; }
+    const wchar_t* end() const { return m_data + m_size; }
+    wchar_t operator[](size_t i) const { return m_data[i]; }
+    std::wstring_view view() const { return std::wstring_view(m_data, m_size); }
+    std::wstring str() const { return std::wstring(m_data, m_size); }
+    operator std::wstring_view() const { return view(); }
+    operator std::wstring() const { return str(); }
+
+    friend bool operator==(const lyric_words& a, const lyric_words& b) { return a.view() == b.view(); }
+    friend bool operator==(const lyric_words& a, const std::wstring& b) { return a.view() == b; }
+    friend bool operator==(const lyric_words& a, std::wstring_view b) { return a.view() == b; }
+    friend bool operator==(const lyric_words& a, const wchar_t* b) { return a.view() == std::wstring_view(b ? b : L""); }
+
+private:
+    std::shared_ptr<const wchar_t[]> m_owner;
+    const wchar_t* m_data = L"";
+    size_t m_size = 0;
+};
 
 struct lyric_line {
     // Seconds from the start of the track as written in the timestamp (offset not applied); 0 when the
     // sheet is not synced.
     double time = 0;
     // The words; " " for a timed line without words.
-    std::wstring text;
+    lyric_words text;
 };
 
 class lyric_sheet {
 public:
     typedef std::vector<lyric_line>::const_iterator line_pos;
+
+    // Longest text parsed, in characters (far beyond any real lyric); a longer one is cut at its last line
+    // end within the limit. ToText without stamps stops adding lines at the same length.
+    static constexpr size_t max_text_length = 1u << 20;
 
     // Seconds added to the playback time when looking up the current line (positive: lines come earlier).
     double offset = 0;
@@ -48,8 +89,8 @@ public:
     void ApplyOffset();
 
     // Reads one timestamp at pos (NUL-terminated text). Result: characters consumed, 0 when there is none.
-    // A stamp with a third separator switches the sheet to the hours layout (see lyric_sheet.cpp).
-    size_t ParseStamp(const wchar_t* pos, double& time);
+    // Besides [m:s.f] and its kin, reads the hour form [h:m:s.f] that FormatStamp writes.
+    static size_t ParseStamp(const wchar_t* pos, double& time);
     // Kind of a trimmed line; value (when given) receives the header value of a header line.
     static int ClassifyTagLine(const wchar_t* line, std::wstring* value = nullptr);
     static int ClassifyTagLine(std::wstring_view line, std::wstring* value = nullptr);
@@ -57,11 +98,7 @@ public:
     static std::wstring FormatStamp(double time);
 
 private:
-    void ParseLines(const wchar_t* text);
-    // Hours layout: set by the first stamp with a third separator; stamps may then have four groups.
-    bool m_hour_stamps = false;
-    // The lines read so far were read without the hours layout (so must be read again once it is on).
-    bool m_read_without_hours = false;
+    void ParseLines();
 };
 
 // The next line at cursor, terminator included (CR, LF, CR LF or LF CR); advances cursor past it. The view

@@ -1,5 +1,5 @@
 // Speed of the lyric sheet: parsing a 32 KB LRC, and the per-tick current-line lookup of the lyric display
-// (every 40 ms of playback, times increasing). Prints the median of several runs.
+// (every 40 ms of playback, times increasing). Prints medians, with the spread of single parses.
 #include <windows.h>
 
 #include <algorithm>
@@ -33,23 +33,48 @@ std::wstring make_lrc() {
     return text;
 }
 
+// Median and spread (10th to 90th percentile) of single timings.
+struct spread {
+    double median, low, high;
+};
+spread spread_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[v.size() / 10], v[v.size() * 9 / 10]};
+}
+
 }  // namespace
 
 int main() {
     const std::wstring lrc = make_lrc();
-    const int runs = 9;
+    // The same text with one hour stamp at its end, as in a long mix or a concert recording.
+    const std::wstring hour_lrc = lrc + L"[1:00:02.00]An hour in\r\n";
 
-    std::vector<double> parse_us;
+    // Single parses, the two texts taking turns, after a warm-up.
+    const int parses = 400;
     lyric_sheet sheet;
-    for (int r = 0; r < runs; ++r) {
-        const int reps = 200;
-        double start = now_us();
-        for (int k = 0; k < reps; ++k) sheet.Parse(lrc.c_str());
-        parse_us.push_back((now_us() - start) / reps);
+    struct text_case {
+        const char* name;
+        const std::wstring* text;
+        std::vector<double> us;
+        size_t lines = 0;
+    } cases[] = {{"the text", &lrc, {}}, {"with one hour stamp", &hour_lrc, {}}};
+    for (int k = 0; k < 20; ++k) sheet.Parse(lrc.c_str());
+    for (int k = 0; k < parses; ++k)
+        for (text_case& c : cases) {
+            double start = now_us();
+            sheet.Parse(c.text->c_str());
+            c.us.push_back(now_us() - start);
+            c.lines = sheet.lines.size();
+        }
+    for (text_case& c : cases) {
+        spread s = spread_of(c.us);
+        std::printf("lyric_sheet::Parse, %s: %u characters, %u lines, %d parses: median %.1f us (10%%-90%% %.1f-%.1f us), "
+                    "target <= 100 us %s\n",
+                    c.name, (unsigned)c.text->size(), (unsigned)c.lines, parses, s.median, s.low, s.high,
+                    s.median <= 100 ? "OK" : "SLOW");
     }
-    double parse = bench_median(parse_us);
-    std::printf("lyric_sheet::Parse, %u characters, %u lines: median %.1f us per parse (target < 1000 us) %s\n",
-                (unsigned)lrc.size(), (unsigned)sheet.lines.size(), parse, parse < 1000 ? "OK" : "SLOW");
+    sheet.Parse(lrc.c_str());
+    const int runs = 9;
 
     std::vector<double> lineat_us;
     const double end_time = sheet.lines.back().time + 10;

@@ -61,21 +61,38 @@ TEST(ParseStamp, Grammar) {
     }
 }
 
-TEST(ParseStamp, ThirdSeparatorSwitchesToTheHoursLayout) {
+// The hour form [h:m:s.f] is the only stamp with a third separator.
+TEST(ParseStamp, HourForm) {
+    const StampCase cases[] = {
+        {L"[1:02:03.40]", 12, 3723.4},     {L"[1:00:00.00]", 12, 3600},     {L"[25:00:00.5]", 12, 90000.5},
+        {L"[100:59:59.99]", 14, 363599.99}, {L"[::.]", 5, 0},                {L"[1:2:3.]", 8, 3723},
+        {L"[0:0:1.005]", 11, 1.005},
+        {L"[1:60:00.00]", 0, 0},           {L"[1:00:60.00]", 0, 0},         {L"[1:00:00:00]", 0, 0},
+        {L"[1:2:3:4]", 0, 0},              {L"[1.2:3:4]", 0, 0},            {L"[1:2.3:4]", 0, 0},
+        {L"[1:2:3.4.5]", 0, 0},            {L"[00:01.5.]", 0, 0},           {L"[1:2:3:4.5]", 0, 0},
+        {L"[4294967301:00:00.00]", 0, 0},
+        // Two separators stay the table's three-group stamp: the last group is a fraction.
+        {L"[1:00:00]", 9, 60},
+    };
+    for (const StampCase& c : cases) {
+        double t = -1;
+        EXPECT_EQ(lyric_sheet::ParseStamp(c.text, t), c.consumed) << narrow(c.text);
+        if (c.consumed) {
+            EXPECT_DOUBLE_EQ(t, c.seconds) << narrow(c.text);
+        }
+    }
+}
+
+// One hour stamp in a text changes nothing about the other stamps.
+TEST(Parse, AnHourStampLeavesTheOtherStampsAlone) {
     lyric_sheet sheet;
-    double t;
-    EXPECT_EQ(sheet.ParseStamp(L"[1:02:03.40]", t), 0u);
-    EXPECT_EQ(sheet.ParseStamp(L"[1:02:03.40]", t), 12u);
-    EXPECT_DOUBLE_EQ(t, 3723.4);
-    EXPECT_EQ(sheet.ParseStamp(L"[1:2:3:4]", t), 9u);
-    EXPECT_DOUBLE_EQ(t, 3723.4);
-    EXPECT_EQ(sheet.ParseStamp(L"[00:75.00]", t), 10u);  // no group limit in this layout
-    EXPECT_DOUBLE_EQ(t, 75);
-    EXPECT_EQ(sheet.ParseStamp(L"[01:02.50]", t), 10u);
-    EXPECT_DOUBLE_EQ(t, 62.5);
-    EXPECT_EQ(sheet.ParseStamp(L"[1:2:3:4:5]", t), 0u);
-    sheet.Clear();
-    EXPECT_EQ(sheet.ParseStamp(L"[00:75.00]", t), 0u);
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]a\n[1:00:02.00]b\n[00:03.00][00:60.00]c\n[00:04.00][99]d"));
+    ASSERT_TRUE(sheet.synced);
+    std::vector<std::pair<double, std::wstring>> got;
+    for (const lyric_line& l : sheet.lines) got.emplace_back(l.time, l.text);
+    EXPECT_EQ(got, (std::vector<std::pair<double, std::wstring>>{
+                       {1, L"a"}, {3, L"[00:60.00]c"}, {4, L"[99]d"}, {3602, L"b"}}));
+
 }
 
 struct TagCase {
@@ -363,6 +380,9 @@ TEST(FormatStamp, Table) {
         {3723.4, L"[1:02:03.40]"},   {35.05, L"[00:35.05]"},      {0, L"[00:00.00]"},
         {3599.999, L"[59:59.99]"},   {36000.5, L"[10:00:00.50]"}, {-3, L"[00:00.00]"},
         {0.29, L"[00:00.29]"},       {1e300, L"[25000000000:00:00.00]"},
+        // Up to 10 us below a hundredth counts as the hundredth; more does not.
+        {44.9999999, L"[00:45.00]"}, {0.999995, L"[00:01.00]"},  {0.9999, L"[00:00.99]"},
+        {3599.999995, L"[1:00:00.00]"},
     };
     for (const auto& c : cases) EXPECT_EQ(lyric_sheet::FormatStamp(c.first), c.second) << c.first;
 }
@@ -379,6 +399,69 @@ TEST(FormatStamp, EveryHundredthReadsBackUnchanged) {
                 ASSERT_EQ(sheet.ParseStamp(text, t), 10u);
                 ASSERT_EQ(lyric_sheet::FormatStamp(t), text);
             }
+}
+
+// A stamp moved by an offset of whole 10 ms is written as exactly that stamp moved.
+TEST(FormatStamp, AfterApplyOffset) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(L"[offset:-6000]\n[00:39.00]a\n[01:39.00]b\n[02:39.00]c"));
+    sheet.ApplyOffset();
+    EXPECT_EQ(sheet.ToText(true), L"[offset:-6000]\r\n\r\n[00:45.00]a\r\n[01:45.00]b\r\n[02:45.00]c\r\n");
+
+    auto stamp = [](long hundredths) {
+        wchar_t buf[32];
+        if (hundredths >= 360000)
+            swprintf(buf, 32, L"[%ld:%02ld:%02ld.%02ld]", hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
+                     hundredths % 100);
+        else
+            swprintf(buf, 32, L"[%02ld:%02ld.%02ld]", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+        return std::wstring(buf);
+    };
+    std::wstring lines;
+    std::vector<long> times;
+    for (long h = 0; h < 370000; h += 997) {
+        times.push_back(h);
+        lines += stamp(h) + L"x" + std::to_wstring(h) + L"\n";
+    }
+    for (int ms = -20000; ms <= 20000; ms += 370) {
+        int offset_ms = ms / 10 * 10;
+        ASSERT_TRUE(sheet.Parse(L"[offset:" + std::to_wstring(offset_ms) + L"]\n" + lines));
+        sheet.ApplyOffset();
+        ASSERT_EQ(sheet.lines.size(), times.size());
+        for (size_t i = 0; i < times.size(); ++i) {
+            long moved = std::max(0L, times[i] - offset_ms / 10);
+            ASSERT_EQ(lyric_sheet::FormatStamp(sheet.lines[i].time), stamp(moved)) << offset_ms << " ms, " << times[i];
+        }
+    }
+}
+
+// A playback time that, with the offset added in double arithmetic, equals a line's start has started that
+// line. With x87 intermediates the sum is kept in 80 bits and may land below the line.
+TEST(LineAt, ALineStartsExactlyAtItsTime) {
+    const int offsets[] = {-6000, -500, -250, -10, 10, 250, 500, 1234, 6000};
+    size_t checked = 0;
+    for (int n : offsets) {
+        std::wstring text = L"[offset:" + std::to_wstring(n) + L"]\n";
+        for (int i = 0; i < 3000; ++i) text += lyric_sheet::FormatStamp(10 + i * 0.37) + L"x" + std::to_wstring(i) + L"\n";
+        lyric_sheet sheet;
+        ASSERT_TRUE(sheet.Parse(text));
+        for (size_t i = 0; i < sheet.lines.size(); ++i) {
+            volatile double playback = sheet.lines[i].time - sheet.offset;
+            volatile double sum = playback + sheet.offset;
+            if (sum != sheet.lines[i].time) continue;  // no playback time lands exactly on this line
+            ++checked;
+            // Looking forward past the last line's start gives the end position.
+            sheet.current_index = 0;
+            auto forward = i + 1 < sheet.lines.size() ? sheet.lines.begin() + i : sheet.lines.end();
+            ASSERT_TRUE(sheet.LineAt(playback) == forward) << n << " ms, line " << i;
+            sheet.current_index = (unsigned)sheet.lines.size() - 1;
+            ASSERT_TRUE(sheet.LineAt(playback) == sheet.lines.begin() + i) << n << " ms, line " << i;
+        }
+    }
+    EXPECT_GT(checked, 20000u);
+#if !defined(__SSE2_MATH__)
+    ADD_FAILURE() << "built for x87 arithmetic";
+#endif
 }
 
 TEST(HourStamps, ReadBackAsWritten) {
@@ -486,9 +569,9 @@ TEST(BadInput, UnpairedSurrogatesStayInTheWords) {
 TEST(BadInput, OneMegabyteLines) {
     const size_t mb = 1 << 20;
     lyric_sheet sheet;
-    ASSERT_TRUE(sheet.Parse(L"[00:01.00]" + std::wstring(mb, L'w')));
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]" + std::wstring(mb - 10, L'w')));
     ASSERT_EQ(sheet.lines.size(), 1u);
-    EXPECT_EQ(sheet.lines[0].text.size(), mb);
+    EXPECT_EQ(sheet.lines[0].text.size(), mb - 10);
     const std::wstring fills[] = {std::wstring(mb, L'['), L"[" + std::wstring(mb, L'0'),
                                   L"[" + std::wstring(mb, L'0') + L"]x", L"[00:01." + std::wstring(mb, L'5') + L"]x",
                                   L"[ti:" + std::wstring(mb, L' '), std::wstring(mb, L'\r')};
@@ -497,14 +580,87 @@ TEST(BadInput, OneMegabyteLines) {
         sheet.ToText(true);
         sheet.LineAt(1);
     }
-    ASSERT_TRUE(sheet.Parse(L"[00:01." + std::wstring(mb, L'5') + L"]x"));
+    ASSERT_TRUE(sheet.Parse(L"[00:01." + std::wstring(mb - 16, L'5') + L"]x"));
     ASSERT_EQ(sheet.lines.size(), 1u);
     EXPECT_NEAR(sheet.lines[0].time, 1 + 5.0 / 9, 1e-9);
 }
 
+// Bytes a sheet holds: its lists and strings, each words buffer counted once however many lines share it.
+size_t sheet_bytes(const lyric_sheet& sheet) {
+    size_t bytes = sheet.lines.capacity() * sizeof(lyric_line) + (sheet.raw_text.capacity() + 1) * sizeof(wchar_t);
+    std::vector<const wchar_t*> seen;
+    for (const lyric_line& l : sheet.lines) seen.push_back(l.text.data());
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    for (const wchar_t* words : seen) bytes += (wcslen(words) + 1) * sizeof(wchar_t);
+    for (const std::wstring& tag : sheet.tag_lines) bytes += (tag.capacity() + 1) * sizeof(wchar_t);
+    return bytes;
+}
+
+// Many stamps before long words: every stamp is a line with those words, which must not be copied per stamp.
+TEST(BadInput, ManyStampsShareTheirWords) {
+    const struct {
+        size_t stamps, words;
+    } cases[] = {{50000, 200000}, {100, 450000}, {150000, 150000}, {20000, 10}};
+    for (const auto& c : cases) {
+        std::wstring text;
+        for (size_t i = 0; i < c.stamps; ++i) text += L"[]";
+        text += std::wstring(c.words, L'w') + L"\n[00:01.00]after\n";
+        lyric_sheet sheet;
+        ASSERT_TRUE(sheet.Parse(text));
+        ASSERT_EQ(sheet.lines.size(), c.stamps + 1);
+        EXPECT_EQ(sheet.lines[0].text.size(), c.words);
+        EXPECT_EQ(sheet.lines.back().text, L"after");
+        EXPECT_LE(sheet_bytes(sheet), 12 * text.size() * sizeof(wchar_t)) << c.stamps << " stamps";
+
+        // Written back with stamps: one line of stamps, the words once.
+        const std::wstring& with = sheet.ToText(true);
+        EXPECT_LT(with.size(), 6 * text.size());
+        EXPECT_LE(sheet_bytes(sheet), 24 * text.size() * sizeof(wchar_t));
+        lyric_sheet again;
+        ASSERT_TRUE(again.Parse(with));
+        if (with.size() <= lyric_sheet::max_text_length) {
+            EXPECT_EQ(again.lines.size(), sheet.lines.size());
+        }
+
+        // Without stamps the words stand once per stamp: the text stops, at a whole line, at the limit.
+        const std::wstring words(c.words, L'w');
+        const std::wstring& without = sheet.ToText(false);
+        EXPECT_LE(without.size(), lyric_sheet::max_text_length);
+        EXPECT_EQ(without.compare(0, words.size(), words), 0);
+        size_t last = without.rfind(L"\r\n");
+        std::wstring tail = last == std::wstring::npos ? without : without.substr(last + 2);
+        EXPECT_TRUE(tail == words || tail == L"after") << c.stamps << " stamps";
+    }
+}
+
+// A sheet reads at most max_text_length characters of any text, cut at a line end.
+TEST(BadInput, LongTextsAreCut) {
+    const size_t limit = lyric_sheet::max_text_length;
+    std::wstring line = L"[00:01.00]word\n";  // 15 characters, which do not divide the limit
+    std::wstring text;
+    while (text.size() < 3 * limit) text += line;
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(text));
+    EXPECT_EQ(sheet.raw_text.size(), limit / line.size() * line.size());
+    EXPECT_EQ(sheet.lines.size(), limit / line.size());
+    EXPECT_EQ(sheet.raw_text, text.substr(0, sheet.raw_text.size()));
+
+    // One line longer than the limit is cut at the limit.
+    ASSERT_TRUE(sheet.Parse(L"[00:01.00]" + std::wstring(2 * limit, L'w')));
+    EXPECT_EQ(sheet.raw_text.size(), limit);
+    ASSERT_EQ(sheet.lines.size(), 1u);
+    EXPECT_EQ(sheet.lines[0].text.size(), limit - 10);
+
+    // Exactly at the limit nothing is cut.
+    std::wstring exact = L"[00:01.00]" + std::wstring(limit - 10, L'w');
+    ASSERT_TRUE(sheet.Parse(exact));
+    EXPECT_EQ(sheet.raw_text, exact);
+}
+
 TEST(BadInput, HundredThousandStampsInOneLine) {
     std::wstring text;
-    const int n = 100000;
+    const int n = 80000;  // within the length a sheet reads
     for (int i = 0; i < n; ++i) text += lyric_sheet::FormatStamp((n - i) * 0.05);
     text += L"words";
     lyric_sheet sheet;

@@ -478,7 +478,9 @@ TEST(ServiceHosts, DefaultsNeverResolve) {
         size_t n = strlen(tail);
         return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
     };
-    if (!getenv("SKYREEL_HANDSHAKE_HOST")) EXPECT_TRUE(ends_with(GetHandshakeHost(), ".invalid")) << GetHandshakeHost();
+    if (!getenv("SKYREEL_HANDSHAKE_HOST")) {
+        EXPECT_TRUE(ends_with(GetHandshakeHost(), ".invalid")) << GetHandshakeHost();
+    }
     string8 art = default_album_art_url;
     ASSERT_EQ(art.rfind("http://", 0), 0u);
     EXPECT_TRUE(ends_with(art.substr(0, art.find('/', 7)), ".invalid")) << art;
