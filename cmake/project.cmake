@@ -37,10 +37,15 @@ function(project_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "PROJECT_SOURCE=${CMAKE_SOURCE_DIR};PROJECT_BINARY=${CMAKE_BINARY_DIR}")
 endfunction()
 
-# A benchmark executable: built with the project, run by scripts/bench, never by CTest.
+# A benchmark executable: built with the project, run by scripts/bench, never by CTest. LIBS, WHOLE and
+# COMPONENT as for project_test.
 function(project_benchmark name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "COMPONENT" "" "SOURCES;LIBS;WHOLE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_COMPONENT)
+    target_link_libraries(${name} PRIVATE fb_entry fbsdk)
+  endif()
+  link_whole(${name} ${T_WHOLE})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
