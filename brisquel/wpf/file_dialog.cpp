@@ -116,10 +116,10 @@ UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM wparam, LPARAM
         if (!self) return 0;
         HWND dialog = GetParent(child);
         self->hwnd = dialog;
+        SetWindowUserData(child, reinterpret_cast<LONG_PTR>(self));
+        SetWindowUserData(dialog, reinterpret_cast<LONG_PTR>(self));  // before the subclass, which reads it
         self->previous_proc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FileDialogSubclassProc)));
-        SetWindowUserData(child, reinterpret_cast<LONG_PTR>(self));
-        SetWindowUserData(dialog, reinterpret_cast<LONG_PTR>(self));
         self->HandleMessage(WM_INITDIALOG, wparam, lparam);
     } else if (message == WM_NOTIFY) {
         auto* self = reinterpret_cast<CFileDialog*>(GetWindowUserData(child));

@@ -4,7 +4,9 @@
 #include "base/module_instance.h"
 #include "wpf/dialog_template.h"
 #include "wpf/file_dialog.h"
+#include "test_paths.h"
 #include "wpf_test_util.h"
+#include <cstring>
 #include <dlgs.h>
 #include <shlobj.h>
 
@@ -88,6 +90,128 @@ int g_parent_commands = 0;
 INT_PTR CALLBACK CountingParent(HWND, UINT message, WPARAM wparam, LPARAM) {
     if (message == WM_COMMAND && wparam == MAKEWPARAM(cmb1, CBN_SELCHANGE)) g_parent_commands++;
     return FALSE;
+}
+
+
+// The shell objects a real dialog hands out for its selection: a browser whose view gives a data object
+// holding a "Shell IDList Array" of the selected items.
+class StubData : public IDataObject {
+public:
+    std::vector<BYTE> ids;  // the CIDA block
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (format->cfFormat != RegisterClipboardFormatW(CFSTR_SHELLIDLIST) || !(format->tymed & TYMED_HGLOBAL))
+            return DV_E_FORMATETC;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, ids.size());
+        memcpy(GlobalLock(block), ids.data(), ids.size());
+        GlobalUnlock(block);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = block;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+};
+
+class StubView : public IShellView {
+public:
+    StubData* data = nullptr;
+    int refs = 0;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UIActivate(UINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Refresh() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateViewWindow(IShellView*, LPCFOLDERSETTINGS, IShellBrowser*, RECT*, HWND*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DestroyViewWindow() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurrentInfo(LPFOLDERSETTINGS) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddPropertySheetPages(DWORD, LPFNSVADDPROPSHEETPAGE, LPARAM) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SaveViewState() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SelectItem(PCUITEMID_CHILD, SVSIF) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetItemObject(UINT what, REFIID riid, void** out) override {
+        *out = nullptr;
+        if (what != SVGIO_SELECTION || riid != IID_IDataObject || !data) return E_NOINTERFACE;
+        *out = data;
+        return S_OK;
+    }
+};
+
+class StubBrowser : public IShellBrowser {
+public:
+    StubView* view = nullptr;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InsertMenusSB(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetMenuSB(HMENU, HOLEMENU, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveMenusSB(HMENU) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetStatusTextSB(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnableModelessSB(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TranslateAcceleratorSB(MSG*, WORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BrowseObject(PCUIDLIST_RELATIVE, UINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetViewStateStream(DWORD, IStream**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetControlWindow(UINT, HWND*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SendControlMsg(UINT, UINT, WPARAM, LPARAM, LRESULT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryActiveShellView(IShellView** out) override {
+        *out = view;
+        if (!view) return E_FAIL;
+        view->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnViewWindowActive(IShellView*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetToolbarItems(LPTBBUTTONSB, UINT, UINT) override { return E_NOTIMPL; }
+};
+
+// The dialog a real file dialog would be: it answers WM_USER+7 with its browser.
+StubBrowser* g_browser = nullptr;
+INT_PTR CALLBACK BrowsingParent(HWND w, UINT message, WPARAM, LPARAM) {
+    if (message != WM_USER + 7) return FALSE;
+    SetWindowLongPtrW(w, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(g_browser));
+    return TRUE;
+}
+
+// A "Shell IDList Array": the folder's item list, then each item's list relative to it.
+std::vector<BYTE> MakeIdListArray(const std::wstring& folder, const std::vector<std::wstring>& names) {
+    std::vector<PIDLIST_ABSOLUTE> absolute;
+    PIDLIST_ABSOLUTE folder_ids = nullptr;
+    SHParseDisplayName(folder.c_str(), nullptr, &folder_ids, 0, nullptr);
+    std::vector<BYTE> out((names.size() + 2) * sizeof(UINT), 0);
+    auto append = [&](LPCITEMIDLIST ids, size_t index) {
+        reinterpret_cast<CIDA*>(out.data())->aoffset[index] = (UINT)out.size();
+        const BYTE* p = reinterpret_cast<const BYTE*>(ids);
+        out.insert(out.end(), p, p + ILGetSize(ids));
+    };
+    if (!folder_ids) return {};
+    reinterpret_cast<CIDA*>(out.data())->cidl = (UINT)names.size();
+    append(folder_ids, 0);
+    for (size_t i = 0; i < names.size(); i++) {
+        PIDLIST_ABSOLUTE ids = nullptr;
+        SHParseDisplayName((folder + L"\\" + names[i]).c_str(), nullptr, &ids, 0, nullptr);
+        if (!ids) return {};
+        append(ILFindLastID(ids), i + 1);
+        ILFree(ids);
+    }
+    ILFree(folder_ids);
+    return out;
 }
 
 }  // namespace
@@ -237,19 +361,95 @@ TEST(FileDialogHook, BindsBothWindowsAndRoutesTheDialogsMessages) {
     EXPECT_FALSE(IsWindow(child));
 }
 
+TEST(FileDialogHook, MultiSelectionCollectsTheSelectedFiles) {
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW(test_scratch_path(L"file_dialog_selection").c_str(), MAX_PATH, full, nullptr);
+    std::wstring dir = full;  // the shell parses whole paths only
+    for (const wchar_t* name : {L"a.lrc", L"b.txt"}) {
+        HANDLE f = CreateFileW((dir + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(f);
+    }
+    CreateDirectoryW((dir + L"\\folder").c_str(), nullptr);
+    StubData data;
+    data.ids = MakeIdListArray(dir, {L"a.lrc", L"folder", L"b.txt"});
+    ASSERT_FALSE(data.ids.empty());
+    StubView view;
+    view.data = &data;
+    StubBrowser browser;
+    browser.view = &view;
+    g_browser = &browser;
+
+    wpf::DialogTemplate outer(WS_POPUP, 200, 80);
+    HWND parent = CreateDialogIndirectParamW(nullptr, outer.Get(), nullptr, BrowsingParent, 0);
+    wpf::DialogTemplate inner(WS_CHILD, 10, 10);
+    HWND child = CreateDialogIndirectParamW(nullptr, inner.Get(), parent, Plain, 0);
+    ASSERT_TRUE(parent && child);
+
+    struct { bool open; DWORD extra_flags; StubBrowser* browser; size_t expected; } cases[] = {
+        {true, OFN_ALLOWMULTISELECT, &browser, 2},
+        {true, OFN_ALLOWMULTISELECT, &browser, 2},  // asked again: the list starts afresh
+        {true, 0, &browser, 0},                     // a single selection lives in the buffer
+        {false, OFN_ALLOWMULTISELECT, &browser, 0}, // save dialogs have no selection
+        {true, OFN_ALLOWMULTISELECT, nullptr, 0},   // no browser: accepted with what there is
+    };
+    wpf::CFileDialog dialog(true, nullptr, kFilter, nullptr, nullptr);
+    dialog.ofn.lpfnHook(child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&dialog.ofn));
+    for (auto& c : cases) {
+        dialog.open = c.open;
+        dialog.ofn.Flags = wpf::CFileDialog::kFlags | c.extra_flags;
+        g_browser = c.browser;
+        if (c.open && c.extra_flags) dialog.selected = {L"stale"};
+        OFNOTIFYW ok = {{child, 0, (UINT)CDN_FILEOK}, &dialog.ofn, nullptr};
+        EXPECT_EQ(dialog.ofn.lpfnHook(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ok)), 0u);
+        ASSERT_EQ(dialog.selected.size(), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(_wcsicmp(dialog.selected[0].c_str(), (dir + L"\\a.lrc").c_str()), 0) << dialog.selected[0];
+            EXPECT_EQ(_wcsicmp(dialog.selected[1].c_str(), (dir + L"\\b.txt").c_str()), 0) << dialog.selected[1];
+        }
+        dialog.selected.clear();
+    }
+    EXPECT_EQ(view.refs, 0);  // every view it was given, it released
+
+    // A block whose count or offsets reach beyond it: the list holds what came before, and nothing is read
+    // outside the block.
+    g_browser = &browser;
+    dialog.open = true;
+    dialog.ofn.Flags = wpf::CFileDialog::kFlags | OFN_ALLOWMULTISELECT;
+    std::vector<BYTE> good = data.ids;
+    struct { size_t field; UINT value; size_t expected; } broken[] = {  // field: 0 the count, 1 + i aoffset[i]
+        {0, 100000, 0}, {1, 1u << 30, 0}, {4, (UINT)good.size(), 1}};
+    for (auto& b : broken) {
+        data.ids = good;
+        memcpy(data.ids.data() + b.field * sizeof(UINT), &b.value, sizeof(UINT));
+        OFNOTIFYW ok = {{child, 0, (UINT)CDN_FILEOK}, &dialog.ofn, nullptr};
+        EXPECT_EQ(dialog.ofn.lpfnHook(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ok)), 0u);
+        EXPECT_EQ(dialog.selected.size(), b.expected) << b.value;
+    }
+    DestroyWindow(parent);
+}
+
 TEST(FileDialogReal, CancelledKeepsTheInitialName) {
     for (bool open : {false, true}) {
         SCOPED_TRACE(open);
         wpf::CFileDialog dialog(open, nullptr, kFilter, L"song.txt", L"lrc");
         bool bound = false;
+        std::wstring renamed;
         test_run_from_timer([&] {
             if (!dialog.hwnd || !IsWindowVisible(dialog.hwnd)) return false;
             bound = wpf::GetWindowUserData(dialog.hwnd) == reinterpret_cast<LONG_PTR>(&dialog);
+            if (!open) {  // the dialog's own name and type controls, through the subclass
+                SetDlgItemTextW(dialog.hwnd, cmb13, L"song.txt");
+                HWND types = GetDlgItem(dialog.hwnd, cmb1);
+                SendMessageW(types, CB_SETCURSEL, 0, 0);
+                SendMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), (LPARAM)types);
+                renamed = ItemText(dialog.hwnd, cmb13);
+            }
             PostMessageW(dialog.hwnd, WM_COMMAND, IDCANCEL, 0);
             return true;
         });
         EXPECT_FALSE(dialog.DoModal());
         EXPECT_TRUE(bound);
+        EXPECT_EQ(renamed, open ? L"" : L"song.lrc");
         std::wstring path;
         dialog.GetPathName(path);
         EXPECT_EQ(path, L"song.txt");
