@@ -13,6 +13,7 @@ namespace host {
 
 namespace {
 const size_t kMaxSidecar = 16u << 20;
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 string8 unescape(const string8& v) {
     string8 out;
@@ -64,7 +65,7 @@ bool parse_track_description(const string8& text, file_info& out) {
     out.reset();
     bool any = false;
     size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+    if (text.compare(0, 3, kByteOrderMark) == 0) pos = 3;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == string8::npos) end = text.size();
@@ -106,6 +107,8 @@ string8 format_track_description(const file_info& info) {
         string8 name = info.info_enum_name(i);
         if (usable_name(name)) out += "@" + name + "=" + escape(info.info_enum_value(i)) + "\n";
     }
+    // A first name that begins with U+FEFF would be read as a byte-order mark: one goes in front of it.
+    if (out.compare(0, 3, kByteOrderMark) == 0) out.insert(0, kByteOrderMark);
     return out;
 }
 

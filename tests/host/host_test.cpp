@@ -723,6 +723,63 @@ TEST(TrackDescription, RoundTrip) {
     EXPECT_EQ(host::format_length(3725), "1:02:05");
 }
 
+// U+FEFF at the start of a name is the name's own, not a byte-order mark, wherever the name stands.
+TEST(TrackDescription, NamesBeginningWithAByteOrderMark) {
+    const string8 bom = "\xEF\xBB\xBF";
+    file_info info;
+    info.meta_add((bom + "title").c_str(), "first");
+    info.meta_add("artist", "A");
+    info.meta_add((bom + "album").c_str(), "later");
+    string8 text = host::format_track_description(info);
+    file_info back;
+    ASSERT_TRUE(host::parse_track_description(text, back));
+    ASSERT_EQ(back.meta_get_count(), 3u);
+    EXPECT_EQ(back.meta_enum_name(0), bom + "title");
+    EXPECT_STREQ(back.meta_get((bom + "title").c_str(), 0), "first");
+    EXPECT_EQ(back.meta_get("title", 0), nullptr);
+    EXPECT_STREQ(back.meta_get((bom + "album").c_str(), 0), "later");
+    EXPECT_EQ(host::format_track_description(back), text);
+
+    // A file written with a byte-order mark of its own still reads as before.
+    ASSERT_TRUE(host::parse_track_description(bom + "title=T\nartist=A\n", back));
+    EXPECT_STREQ(back.meta_get("title", 0), "T");
+    EXPECT_EQ(host::format_track_description(back), "title=T\nartist=A\n");
+}
+
+// Tens of thousands of names (a hostile sidecar) read and edit without walking the list for each one.
+TEST(TrackDescription, ManyNames) {
+    const size_t n = 100000;
+    string8 text;
+    for (size_t i = 0; i < n; i++) text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n@Tech" + std::to_string(i) + "=t\n";
+    text += "key7=second\n";
+    file_info info;
+    ASSERT_TRUE(host::parse_track_description(text, info));
+    ASSERT_EQ(info.meta_get_count(), n);
+    ASSERT_EQ(info.info_get_count(), n);
+    EXPECT_EQ(info.meta_get_value_count("KEY7"), 2u);
+    EXPECT_STREQ(info.meta_get("key99999", 0), "v99999");
+    EXPECT_STREQ(info.info_get("tech5"), "t");
+    // Removing a name keeps every other one found where it is.
+    info.meta_remove_field("key3");
+    info.info_remove("TECH3");
+    EXPECT_EQ(info.meta_find("key3"), SIZE_MAX);
+    EXPECT_EQ(info.info_get("tech3"), nullptr);
+    for (size_t i : {0u, 2u, 4u, 50000u, 99999u}) {
+        size_t at = info.meta_find(("key" + std::to_string(i)).c_str());
+        ASSERT_NE(at, SIZE_MAX) << i;
+        EXPECT_EQ(info.meta_enum_name(at), "Key" + std::to_string(i));
+        EXPECT_STREQ(info.info_get(("Tech" + std::to_string(i)).c_str()), "t");
+    }
+    info.meta_set("key4", "replaced");
+    EXPECT_EQ(info.meta_find("key4"), info.meta_get_count() - 1);
+    EXPECT_STREQ(info.meta_get("key5", 0), "v5");
+    file_info copy = info;
+    EXPECT_STREQ(copy.meta_get("Key4", 0), "replaced");
+    copy.reset();
+    EXPECT_FALSE(copy.meta_exists("key4"));
+    EXPECT_TRUE(info.meta_exists("key4"));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // A component DLL and player.exe
 

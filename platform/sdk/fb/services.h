@@ -4,6 +4,7 @@
 #include "api.h"
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------------------------------------
 // Console: one line per call, from any thread.
@@ -87,6 +88,33 @@ public:
 // ---------------------------------------------------------------------------------------------------------
 // Track information
 
+// Positions of names in a list, the names compared without case as _stricmp does in the C locale (A-Z
+// only), so that finding a name does not walk the list.
+class folded_name_index {
+public:
+    size_t find(const char* name) const {
+        auto it = m_positions.find(fold(name));
+        return it == m_positions.end() ? SIZE_MAX : it->second;
+    }
+    void insert(const char* name, size_t position) { m_positions.emplace(fold(name), position); }
+    // The entry at position left the list; the ones after it move down.
+    void erase(const char* name, size_t position) {
+        m_positions.erase(fold(name));
+        for (auto& e : m_positions)
+            if (e.second > position) e.second--;
+    }
+    void clear() { m_positions.clear(); }
+
+private:
+    static string8 fold(const char* name) {
+        string8 out(name);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        return out;
+    }
+    std::unordered_map<string8, size_t> m_positions;
+};
+
 // Tags (names compared without case, several values each), technical fields and a length.
 class file_info_impl {
 public:
@@ -98,11 +126,7 @@ public:
     const char* meta_enum_name(size_t i) const { return m_meta[i].name.c_str(); }
     size_t meta_enum_value_count(size_t i) const { return m_meta[i].values.size(); }
     const char* meta_enum_value(size_t i, size_t v) const { return m_meta[i].values[v].c_str(); }
-    size_t meta_find(const char* name) const {
-        for (size_t i = 0; i < m_meta.size(); i++)
-            if (_stricmp(m_meta[i].name.c_str(), name) == 0) return i;
-        return SIZE_MAX;
-    }
+    size_t meta_find(const char* name) const { return m_meta_index.find(name); }
     bool meta_exists(const char* name) const { return meta_find(name) != SIZE_MAX; }
     size_t meta_get_value_count(const char* name) const {
         size_t i = meta_find(name);
@@ -121,39 +145,60 @@ public:
     }
     void meta_add(const char* name, const char* value) {
         size_t i = meta_find(name);
-        if (i == SIZE_MAX) { m_meta.push_back({name, {}}); i = m_meta.size() - 1; }
+        if (i == SIZE_MAX) {
+            i = m_meta.size();
+            m_meta.push_back({name, {}});
+            m_meta_index.insert(name, i);
+        }
         m_meta[i].values.push_back(value);
     }
     void meta_remove_field(const char* name) {
         size_t i = meta_find(name);
-        if (i != SIZE_MAX) m_meta.erase(m_meta.begin() + i);
+        if (i == SIZE_MAX) return;
+        m_meta_index.erase(name, i);
+        m_meta.erase(m_meta.begin() + i);
     }
-    void meta_remove_all() { m_meta.clear(); }
+    void meta_remove_all() {
+        m_meta.clear();
+        m_meta_index.clear();
+    }
 
     size_t info_get_count() const { return m_info.size(); }
     const char* info_enum_name(size_t i) const { return m_info[i].first.c_str(); }
     const char* info_enum_value(size_t i) const { return m_info[i].second.c_str(); }
     const char* info_get(const char* name) const {
-        for (auto& e : m_info)
-            if (_stricmp(e.first.c_str(), name) == 0) return e.second.c_str();
-        return nullptr;
+        size_t i = m_info_index.find(name);
+        return i == SIZE_MAX ? nullptr : m_info[i].second.c_str();
     }
     void info_set(const char* name, const char* value) {
-        for (auto& e : m_info)
-            if (_stricmp(e.first.c_str(), name) == 0) { e.second = value; return; }
+        size_t i = m_info_index.find(name);
+        if (i != SIZE_MAX) {
+            m_info[i].second = value;
+            return;
+        }
+        m_info_index.insert(name, m_info.size());
         m_info.emplace_back(name, value);
     }
     void info_remove(const char* name) {
-        for (size_t i = 0; i < m_info.size(); i++)
-            if (_stricmp(m_info[i].first.c_str(), name) == 0) { m_info.erase(m_info.begin() + i); return; }
+        size_t i = m_info_index.find(name);
+        if (i == SIZE_MAX) return;
+        m_info_index.erase(name, i);
+        m_info.erase(m_info.begin() + i);
     }
     double get_length() const { return m_length; }
     void set_length(double seconds) { m_length = seconds; }
-    void reset() { m_meta.clear(); m_info.clear(); m_length = 0; }
+    void reset() {
+        meta_remove_all();
+        m_info.clear();
+        m_info_index.clear();
+        m_length = 0;
+    }
 
 private:
     std::vector<meta_entry> m_meta;
+    folded_name_index m_meta_index;
     std::vector<std::pair<string8, string8>> m_info;
+    folded_name_index m_info_index;
     double m_length = 0;
 };
 typedef file_info_impl file_info;
