@@ -2,6 +2,7 @@
 #include "base/gdiplus_lifetime.h"
 #include "base/module_instance.h"
 #include "fb/services.h"
+#include "online/online_sources.h"
 
 namespace {
 class componentversion_myimpl : public componentversion {
@@ -24,11 +25,18 @@ public:
     }
 };
 
-// GDI+ cannot start in the DLL entry point, so the start hook starts it and the stop hook lets it go.
+// GDI+ cannot start in the DLL entry point, so the start hook starts it and the stop hook lets it go. A
+// source waiting as a server asked is woken at the stop, so that it does not hold the player up.
 class uie_initquit : public initquit {
 public:
-    void on_init() override { EnsureGdiplus(); }
-    void on_quit() override { ReleaseGdiplusAtQuit(); }
+    void on_init() override {
+        StartOnlineWaits();
+        EnsureGdiplus();
+    }
+    void on_quit() override {
+        StopOnlineWaits();
+        ReleaseGdiplusAtQuit();
+    }
 };
 
 service_factory_single_t<componentversion_myimpl> g_componentversion;

@@ -1,5 +1,6 @@
 // The association operations, each one visit of the profile file.
 #include "store/association_store.h"
+#include "base/attach_hook.h"
 #include "fb/services.h"
 #include "search/lyric_loader.h"
 #include "store/profile_manager.h"
@@ -205,4 +206,8 @@ bool AssociationCodePage(const std::wstring& lyric_file, int& code_page) {
 void InstallAssociationStore() {
     SetAssociationStage(&AssociationStage);
     SetAssociationCodePageLookup(&AssociationCodePage);
+}
+
+namespace {
+attach_hook g_store_hook(InstallAssociationStore, nullptr);
 }

@@ -1,0 +1,65 @@
+#include "online/db_viewlyrics.h"
+#include "online/online_text.h"
+#include "online/service_hosts.h"
+#include "sources/http_text.h"
+#include "sources/url_encode.h"
+#include "text/xml_document.h"
+#include <cwchar>
+
+namespace {
+const wchar_t kAgent[] = L"MiniLyrics";
+const size_t kMostEntries = 15;
+
+bool IsLrcLink(const std::wstring& link) {
+    size_t dot = link.rfind(L'.');
+    std::wstring ext = dot == std::wstring::npos ? link : link.substr(dot + 1);
+    return SameTextNoCase(ext, L"lrc");
+}
+}  // namespace
+
+std::wstring db_viewlyrics::RequestBody(const std::wstring& title, const std::wstring& artist) {
+    return L"<?xml version=\"1.0\" encoding=\"utf-8\"?><search filetype=\"lyrics\" artist=\"" + ReplaceAll(L"\"", L"", artist) +
+           L"\" title=\"" + ReplaceAll(L"\"", L"", title) + L"\" />";
+}
+
+bool db_viewlyrics::ParseReply(const std::wstring& reply, const lyric_config* settings, lyric_data_list* candidates,
+                               const std::wstring& title, const std::wstring& artist) const {
+    XmlDocument doc;
+    if (!doc.SetText(reply)) return false;
+    size_t seen = 0;
+    while (seen < kMostEntries && doc.FindElement(L"fileinfo")) {
+        seen++;
+        if (!doc.EnterElement()) break;
+        std::wstring entry_artist = doc.GetAttribute(L"artist"), link = doc.GetAttribute(L"link");
+        bool usable = !doc.GetAttribute(L"filename").empty() && IsPlainHttpAddress(link) &&
+                      (artist.empty() || SameTextNoCase(entry_artist, artist.c_str()));
+        if (usable) {
+            lyric_data d = NewCandidate(settings);
+            d.path = link;
+            d.title = title;
+            d.artist = entry_artist;
+            d.album = doc.GetAttribute(L"album");
+            d.synced = IsLrcLink(link);
+            d.quality = wcstod(doc.GetAttribute(L"rate").c_str(), nullptr) >= 3 ? 1 : 0;
+            candidates->push_back(std::move(d));
+        }
+        doc.LeaveElement();
+    }
+    return true;
+}
+
+void db_viewlyrics::SearchLyrics(const lyric_config* settings, lyric_data_list* candidates, std::wstring title,
+                                 std::wstring artist, std::wstring album) const {
+    ApplyQueryPrologue(title, artist);
+    std::wstring reply;
+    if (!ReadInternetText(reply, kAgent, ServiceHost(lyric_service::viewlyrics_search), 1212, L"searchlyrics.htm",
+                          RequestBody(title, artist), true, settings->timeout_ms, *settings))
+        return;
+    ParseReply(reply, settings, candidates, title, artist);
+}
+
+void db_viewlyrics::DownloadLyrics(const lyric_config* settings, lyric_data* c) const {
+    bool synced = c->synced;  // as the search set it
+    DownloadPlain(kAgent, settings, c);
+    c->synced = synced;
+}
