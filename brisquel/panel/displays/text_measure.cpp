@@ -1,0 +1,141 @@
+#include "panel/displays/text_measure.h"
+
+namespace {
+
+const wchar_t kCode = 0x03;
+// GDI measures long texts in pieces of this many characters.
+const size_t kMeasureChunk = 4096;
+
+// Appends the running widths of text's characters to widths, starting from base.
+void AppendRunWidths(HDC dc, const wchar_t* text, size_t length, std::vector<int>& widths) {
+    int base = widths.back();
+    std::vector<int> dx;
+    while (length > 0) {
+        size_t n = length < kMeasureChunk ? length : kMeasureChunk;
+        dx.resize(n);
+        SIZE size{};
+        if (!GetTextExtentExPointW(dc, text, (int)n, 0, nullptr, dx.data(), &size))
+            for (size_t i = 0; i < n; i++) dx[i] = 0;
+        for (size_t i = 0; i < n; i++) widths.push_back(base + dx[i]);
+        base = widths.back();
+        text += n;
+        length -= n;
+    }
+}
+
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+// The end of the run of ordinary characters that starts at `at`.
+size_t RunEnd(std::wstring_view text, size_t at) {
+    size_t end = text.find(kCode, at);
+    return end == std::wstring_view::npos ? text.size() : end;
+}
+
+}  // namespace
+
+void MeasureTextPrefixes(HDC dc, std::wstring_view text, std::vector<int>& widths, std::vector<char>& glued) {
+    widths.clear();
+    glued.clear();
+    widths.reserve(text.size() + 1);
+    widths.push_back(0);
+    AppendRunWidths(dc, text.data(), text.size(), widths);
+}
+
+void MeasureCodedTextPrefixes(HDC dc, std::wstring_view text, std::vector<int>& widths, std::vector<char>& glued) {
+    widths.clear();
+    widths.reserve(text.size() + 1);
+    widths.push_back(0);
+    glued.assign(text.size() + 1, 0);
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == kCode) {
+            colour_code code = ReadColourCode(text, i);
+            for (size_t k = 1; k < code.length; k++) glued[i + k] = 1;
+            for (size_t k = 0; k < code.length; k++) widths.push_back(widths.back());
+            i += code.length;
+            continue;
+        }
+        size_t end = RunEnd(text, i);
+        AppendRunWidths(dc, text.data() + i, end - i, widths);
+        i = end;
+    }
+}
+
+int MeasureText(HDC dc, std::wstring_view text, size_t n) {
+    if (n == 0 || n > text.size()) n = text.size();
+    SIZE size{};
+    if (n == 0 || !GetTextExtentPoint32W(dc, text.data(), (int)n, &size)) return 0;
+    return size.cx;
+}
+
+int MeasureCodedText(HDC dc, std::wstring_view text, size_t n) {
+    if (n == 0 || n > text.size()) n = text.size();
+    text = text.substr(0, n);
+    int total = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == kCode) {
+            i += ReadColourCode(text, i).length;
+            continue;
+        }
+        size_t end = RunEnd(text, i);
+        total += MeasureText(dc, text.substr(i, end - i), 0);
+        i = end;
+    }
+    return total;
+}
+
+colour_code ReadColourCode(std::wstring_view text, size_t at) {
+    colour_code code;
+    if (at >= text.size() || text[at] != kCode) return code;
+    if (at + 1 < text.size() && text[at + 1] == kCode) {
+        code.length = 2;
+        code.reset = true;
+        return code;
+    }
+    if (at + 7 < text.size() && text[at + 7] == kCode) {
+        // Only the leading hex digits count: "12zz00" spells 0x12.
+        COLORREF value = 0;
+        for (size_t k = at + 1; k < at + 7; k++) {
+            int d = HexValue(text[k]);
+            if (d < 0) break;
+            value = value * 16 + (COLORREF)d;
+        }
+        code.length = 8;
+        code.sets_colour = true;
+        code.colour = value;
+        return code;
+    }
+    code.length = 1;  // a lone 0x03 is dropped
+    return code;
+}
+
+bool DrawCodedText(HDC dc, std::wstring_view text, int x, int y, const RECT& clip, COLORREF colour, bool ignore_codes) {
+    if (IsRectEmpty(&clip) || x >= clip.right || y >= clip.bottom) return false;
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == kCode) {
+            colour_code code = ReadColourCode(text, i);
+            if (!ignore_codes) {
+                if (code.reset) SetTextColor(dc, colour);
+                else if (code.sets_colour) SetTextColor(dc, code.colour);
+            }
+            i += code.length;
+            continue;
+        }
+        size_t end = RunEnd(text, i);
+        int n = (int)(end - i);
+        ExtTextOutW(dc, x, y, ETO_CLIPPED, &clip, text.data() + i, n, nullptr);
+        x += MeasureText(dc, text.substr(i, end - i), 0);
+        i = end;
+    }
+    return true;
+}

@@ -1,0 +1,134 @@
+// What the displays cost per frame at 25 frames a second, with the default settings (default font, a colour
+// background, no fades, centred lines) at 400x600: a tick that draws nothing, a drawn frame of a synced
+// lyric, 300 lines of plain text; and the GDI objects a frame makes. Medians and 95th percentiles.
+#include <cstdio>
+#include <functional>
+#include "bench_timer.h"
+#include "display_harness.h"
+#include "panel/displays/display_format_string.h"
+#include "panel/displays/display_lyrics.h"
+#include "panel/displays/display_text.h"
+
+namespace {
+
+int g_made = 0;
+HFONT WINAPI CountedFont(const LOGFONTW* f) { return g_made++, CreateFontIndirectW(f); }
+HBRUSH WINAPI CountedBrush(COLORREF c) { return g_made++, CreateSolidBrush(c); }
+HDC WINAPI CountedDc(HDC r) { return g_made++, CreateCompatibleDC(r); }
+HBITMAP WINAPI CountedBitmap(HDC dc, int w, int h) { return g_made++, CreateCompatibleBitmap(dc, w, h); }
+HRGN WINAPI CountedRegion(int l, int t, int r, int b) { return g_made++, CreateRectRgn(l, t, r, b); }
+
+struct figures {
+    double median, p95;
+    double made_per_frame;
+};
+
+figures Measure(int runs, const std::function<void(int)>& step) {
+    std::vector<double> times;
+    int made_before = g_made;
+    for (int i = 0; i < runs; i++) {
+        double start = bench_now_ms();
+        step(i);
+        GdiFlush();
+        times.push_back(bench_now_ms() - start);
+    }
+    double made = (double)(g_made - made_before) / runs;
+    std::sort(times.begin(), times.end());
+    return {bench_median(times), times[(size_t)(times.size() * 0.95)], made};
+}
+
+void Report(const char* what, const figures& f, double target) {
+    printf("%-52s median %.4f ms  p95 %.4f ms  GDI objects made per frame %.1f", what, f.median, f.p95, f.made_per_frame);
+    if (target > 0) printf("  (target %s %.2f ms: %s)", "<=", target, f.median <= target ? "met" : "MISSED");
+    printf("\n");
+    fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+    display_host& host = display_host::get();
+    DisplayGdi().create_font = &CountedFont;
+    DisplayGdi().create_solid_brush = &CountedBrush;
+    DisplayGdi().create_compatible_dc = &CountedDc;
+    DisplayGdi().create_compatible_bitmap = &CountedBitmap;
+    DisplayGdi().create_rect_region = &CountedRegion;
+
+    // The window's off-screen buffer as the lyrics window makes it: compatible with its window DC.
+    const int width = 400, height = 600;
+    SetWindowPos(host.window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    HDC window_dc = GetDC(host.window);
+    HDC memory = CreateCompatibleDC(window_dc);
+    HBITMAP buffer = CreateCompatibleBitmap(window_dc, width, height);
+    HGDIOBJ stock = SelectObject(memory, buffer);
+    RECT client = {0, 0, width, height}, text = client;
+
+    lyric_config settings;  // the defaults
+    metadb_handle_ptr track = host.Track(L"bench.mp3", "title=Bench\nartist=Mark\nlength=240\n");
+    host.PlayAt(track, 0);
+
+    std::wstring lrc;
+    for (int i = 0; i < 60; i++) {
+        wchar_t stamp[32];
+        swprintf(stamp, 32, L"[%02d:%02d.00]", (4 * i) / 60, (4 * i) % 60);
+        lrc += stamp + std::wstring(L"Line number ") + std::to_wstring(i) + L" of a synced lyric, long enough to wrap\n";
+    }
+    host.sheet.Parse(lrc);
+    {
+        CDisplayLyrics lyrics(host.window, memory, &client, &text, &host.sheet, track, &settings, false, 0);
+        host.PlayAt(track, 101);
+        lyrics.Update();
+        lyrics.Draw(true);
+        Report("synced: tick that draws nothing (Update only)", Measure(2000, [&](int) { lyrics.Update(); }), 0.05);
+        Report("synced: drawn frame (Update + Draw)", Measure(500, [&](int i) {
+                   host.PlayAt(track, 100 + 0.04 * i);
+                   lyrics.Update();
+                   lyrics.Draw(true);
+               }), 2.0);
+        Report("synced: drawn frame + copy to the window", Measure(300, [&](int i) {
+                   host.PlayAt(track, 120 + 0.04 * i);
+                   lyrics.Update();
+                   lyrics.Draw(true);
+                   BitBlt(window_dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+               }), 0);
+    }
+    settings.fading = true;
+    {
+        CDisplayLyrics faded(host.window, memory, &client, &text, &host.sheet, track, &settings, false, 0);
+        Report("synced with fading on: drawn frame", Measure(300, [&](int i) {
+                   host.PlayAt(track, 100 + 0.04 * i);
+                   faded.Update();
+                   faded.Draw(true);
+               }), 0);
+    }
+    settings.fading = false;
+
+    std::wstring plain;
+    for (int i = 0; i < 300; i++) plain += L"Plain line " + std::to_wstring(i) + L" of a lyric without time stamps\n";
+    host.sheet.Parse(plain);
+    {
+        CDisplayText text_display(host.window, memory, &client, &text, &host.sheet, track, &settings, false, 0);
+        host.PlayAt(track, 60);
+        text_display.Update();
+        text_display.Draw(true);
+        Report("unsynced 300 lines: tick that draws nothing", Measure(2000, [&](int) { text_display.Update(); }), 0.05);
+        Report("unsynced 300 lines: drawn frame (Update + Draw)", Measure(300, [&](int i) {
+                   host.PlayAt(track, 60 + 0.5 * i);
+                   text_display.Update();
+                   text_display.Draw(true);
+               }), 4.0);
+    }
+    {
+        CDisplayFormatString fallback(host.window, memory, &client, &text, track, &settings);
+        fallback.Draw(false);
+        Report("fallback: tick that draws nothing", Measure(2000, [&](int) { fallback.Update(); }), 0.05);
+        Report("fallback: drawn frame (format + Draw)", Measure(200, [&](int) { fallback.Draw(true); }), 0);
+    }
+
+    SelectObject(memory, stock);
+    DeleteObject(buffer);
+    DeleteDC(memory);
+    ReleaseDC(host.window, window_dc);
+    display_host::shutdown();
+    return 0;
+}

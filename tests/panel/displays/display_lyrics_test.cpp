@@ -1,0 +1,253 @@
+// The synced and the plain lyric displays: state after Update, scrolling, and where their pixels land.
+#include <gtest/gtest.h>
+#include <cmath>
+#include "display_harness.h"
+#include "panel/displays/display_lyrics.h"
+#include "panel/displays/display_text.h"
+#include "config/lyric_fields.h"
+
+namespace {
+
+class LyricDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = &display_host::get();
+        settings = FixtureSettings();
+        track = host->Track(L"song.mp3", "title=Song\nartist=Band\nlength=200\n");
+        host->PlayAt(track, 0);
+        host->set_text_count = 0;
+        host->sheet.Clear();
+    }
+    void TearDown() override { cfg_enable_lyric_fields = 0; }
+    std::unique_ptr<CDisplayLyrics> Lyrics(const wchar_t* lrc, bool stream = false, double start = 0) {
+        host->sheet.Parse(lrc);
+        return std::make_unique<CDisplayLyrics>(host->window, area.dc(), &area.client, &area.text, &host->sheet, track,
+                                                &settings, stream, start);
+    }
+    std::unique_ptr<CDisplayText> Text(const wchar_t* text, bool stream = false, double start = 0) {
+        host->sheet.Parse(text);
+        return std::make_unique<CDisplayText>(host->window, area.dc(), &area.client, &area.text, &host->sheet, track,
+                                              &settings, stream, start);
+    }
+    // Update and Draw at t seconds; the frame must be drawn.
+    template <class D>
+    void FrameAt(D& d, double t) {
+        host->PlayAt(track, t);
+        d.Update();
+        ASSERT_EQ(d.Draw(true), draw_frame);
+    }
+
+    display_host* host = nullptr;
+    lyric_config settings;
+    metadb_handle_ptr track;
+    canvas area{320, 240};
+};
+
+TEST_F(LyricDisplayTest, CurrentLineAndScrollFollowTime) {
+    auto d = Lyrics(L"[00:10]aaaa bbbb\n[00:14]two\n[00:40]three\n");
+    // Narrow enough that the first line takes two rows.
+    area.Resize(MeasureText(area.dc(), L"aaaa b", 0), 240);
+    const int lh = d->LineHeight();
+    struct step {
+        double t;
+        size_t line;
+        int scroll;
+    };
+    const step steps[] = {{5, 0, 0}, {12, 0, lh}, {13, 0, (int)(0.75 * 2 * lh)}, {14, 1, 0}, {50, 2, 0}};
+    for (const step& s : steps) {
+        host->PlayAt(track, s.t);
+        d->Update();
+        EXPECT_EQ(d->CurrentLine(), s.line) << "at " << s.t;
+        EXPECT_EQ(d->ScrollPixels(), s.scroll) << "at " << s.t;
+    }
+
+    auto later = Lyrics(L"[00:10]aaaa bbbb\n[00:14]two\n[00:40]three\n");
+    host->sheet.offset = 2;  // lines come 2 s earlier
+    host->PlayAt(track, 12);
+    later->Update();
+    EXPECT_EQ(later->CurrentLine(), 1u);
+    EXPECT_EQ(later->ScrollPixels(), 0);
+
+    // A jump back shows one tick late.
+    auto seek = Lyrics(L"[00:10]a\n[00:20]b\n[00:40]c\n");
+    host->PlayAt(track, 60);
+    seek->Update();
+    EXPECT_EQ(seek->CurrentLine(), 2u);
+    host->PlayAt(track, 30);
+    seek->Update();
+    EXPECT_EQ(seek->CurrentLine(), 2u);
+    seek->Update();
+    EXPECT_EQ(seek->CurrentLine(), 1u);
+}
+
+TEST_F(LyricDisplayTest, UpdateAsksForAFrameOnlyWhenSomethingMoved) {
+    auto d = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");
+    host->PlayAt(track, 5);
+    EXPECT_FALSE(d->Update()) << "before the first line nothing moves";
+    host->PlayAt(track, 12);
+    EXPECT_TRUE(d->Update());
+    EXPECT_FALSE(d->Update());
+    d->Invalidate();
+    EXPECT_TRUE(d->Update());
+    settings.scroll_synced = false;
+    host->PlayAt(track, 15);
+    EXPECT_TRUE(d->Update()) << "a new current line is drawn even without scrolling";
+}
+
+TEST_F(LyricDisplayTest, HighlightSitsInTheMiddleAndRisesWithTime) {
+    auto d = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");
+    const int lh = d->LineHeight();
+    FrameAt(*d, 5);
+    canvas::runs red = area.RowsWith(kHighlight);
+    ASSERT_EQ(red.bands.size(), 1u);
+    EXPECT_GE(red.first, 120);
+    EXPECT_LT(red.last, 120 + lh);
+    canvas::runs green = area.RowsWith(kNormal);
+    ASSERT_EQ(green.bands.size(), 2u) << "the two lines after the current one";
+    EXPECT_GT(green.first, red.last);
+    RECT above = {0, 0, 320, 120};
+    EXPECT_EQ(area.CountOther({kBackground}, &above), 0) << "nothing above the current line";
+    EXPECT_EQ(area.CountOther({kBackground, kHighlight, kNormal}), 0);
+    canvas::runs columns = area.ColumnsWith(kHighlight);
+    EXPECT_NEAR((columns.first + columns.last) / 2.0, 160, 2);
+    const int first_at_5 = red.first;
+
+    auto later = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");
+    FrameAt(*later, 12);
+    EXPECT_EQ(area.RowsWith(kHighlight).first, first_at_5 - lh / 2);
+
+    auto next = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");
+    FrameAt(*next, 14.1);
+    red = area.RowsWith(kHighlight);
+    EXPECT_NEAR(red.first, first_at_5, lh / 10 + 1) << "a line starts in the middle";
+    green = area.RowsWith(kNormal);
+    ASSERT_GE(green.bands.size(), 2u);
+    EXPECT_LT(green.bands[0].second, red.first) << "the line before sits above";
+    EXPECT_NEAR(green.bands[0].first, red.first - lh, 3);
+}
+
+TEST_F(LyricDisplayTest, ScrollMovesTheOffsetAndSendsTheTextOnce) {
+    area.Resize(320, 300);
+    auto d = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");
+    struct nudge {
+        int delta, kind;
+        double offset;  // after the step
+        int sends;      // WM_LYRIC_SET_TEXT so far
+    };
+    const nudge steps[] = {
+        {120, scroll_wheel, -1, 1},   {240, scroll_wheel, -3, 2},       {-240, scroll_wheel, -1, 3},
+        {5, scroll_drag, -6, 4},      {0, scroll_drag_end, -6, 4},      {60, scroll_wheel, -6, 4},
+        {0, scroll_page_up, -306, 5}, {0, scroll_page_down, -6, 6},
+    };
+    for (const nudge& n : steps) {
+        d->Scroll(n.delta, n.kind);
+        EXPECT_NEAR(host->sheet.offset, n.offset, 0.01) << "kind " << n.kind << " delta " << n.delta;
+        EXPECT_EQ(host->set_text_count, n.sends);
+    }
+    EXPECT_NE(host->last_text.find(L"[offset:-"), std::wstring::npos) << "the text carries the offset";
+    EXPECT_TRUE(d->IsDirty());
+}
+
+TEST_F(LyricDisplayTest, DrawAfterReparseUsesTheLineItHeld) {
+    cfg_enable_lyric_fields = 1;
+    auto d = Lyrics(L"[00:01]l0\n[00:02]l1\n[00:03]l2\n[00:04]l3\n[00:05]l4\n[00:06]l5\n[00:07]l6\n[00:08]l7\n");
+    host->PlayAt(track, 6.5);
+    ASSERT_TRUE(d->Update());
+    d->Scroll(120, scroll_wheel);  // the window parses the sheet again: every line is new
+    ASSERT_EQ(host->set_text_count, 1);
+    EXPECT_EQ(d->Draw(false), draw_frame);
+    EXPECT_EQ(host->sheet.current_line_text, L"l5");
+    EXPECT_EQ(area.RowsWith(kHighlight).bands.size(), 1u);
+}
+
+TEST_F(LyricDisplayTest, EmptiedSheetDrawsNothing) {
+    auto d = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");
+    FrameAt(*d, 12);
+    host->sheet.Clear();
+    host->PlayAt(track, 13);
+    EXPECT_FALSE(d->Update());
+    EXPECT_EQ(d->Draw(true), draw_nothing);
+    d->Scroll(120, scroll_wheel);  // no lines: nothing to move, nothing to break
+    EXPECT_EQ(d->Draw(false), draw_nothing);
+}
+
+TEST_F(LyricDisplayTest, MegabyteLineEndsInTime) {
+    std::wstring lrc = L"[00:01]" + std::wstring(1 << 20, L'x') + L"\n[00:05]b\n[00:09]c\n";
+    const double start = WallSeconds();
+    auto d = Lyrics(lrc.c_str());
+    FrameAt(*d, 3);
+    EXPECT_LT(WallSeconds() - start, 30.0);
+    EXPECT_GT(area.Count(kHighlight), 0);
+}
+
+TEST_F(LyricDisplayTest, PlainTextIsCentredWhenStill) {
+    settings.scroll_unsynced = false;
+    auto d = Text(L"first\nsecond");
+    const int lh = d->LineHeight();
+    EXPECT_FALSE(d->Update()) << "still text only redraws when asked";
+    EXPECT_EQ(d->ManualOffset(), (2 * lh - 240) / 2);
+    ASSERT_EQ(d->Draw(false), draw_frame);
+    EXPECT_EQ(area.Count(kHighlight), 0);
+    canvas::runs green = area.RowsWith(kNormal);
+    ASSERT_EQ(green.bands.size(), 2u);
+    const int top = -(2 * lh - 240) / 2;
+    EXPECT_GE(green.first, top);
+    EXPECT_LT(green.first, top + lh);
+    EXPECT_NEAR(green.first - 0, 240 - (green.last + 1), lh) << "equal gaps above and below";
+
+    settings.highlight_unsynced = true;
+    ASSERT_EQ(d->Draw(false), draw_frame);
+    EXPECT_EQ(area.Count(kNormal), 0);
+    EXPECT_GT(area.Count(kHighlight), 0);
+}
+
+TEST_F(LyricDisplayTest, PlainTextScrollsOverTheTrack) {
+    std::wstring text;
+    for (int i = 0; i < 6; i++) text += L"line " + std::to_wstring(i) + L"\n";
+    auto d = Text(text.c_str());
+    FrameAt(*d, 0);
+    const int total = d->TotalHeight();
+    ASSERT_EQ(total, 6 * d->LineHeight());
+    const int first_at_0 = area.RowsWith(kNormal).first;
+    EXPECT_GE(first_at_0, 120) << "the text starts in the middle";
+    FrameAt(*d, 100);  // half of 200 s
+    EXPECT_EQ(d->AutoOffset(), (total + 1) / 2);
+    EXPECT_NEAR(area.RowsWith(kNormal).first, first_at_0 - (total + 1) / 2, 1);
+    FrameAt(*d, 199.9);
+    EXPECT_EQ(d->AutoOffset(), total) << "the end reaches the middle as the track ends";
+
+    // A stream item that began at 100 s, now at 215 s: 115 of 230 s.
+    track = host->Track(L"stream.mp3", "title=Radio\nlength=1000\n");
+    auto stream = Text(text.c_str(), true, 100);
+    FrameAt(*stream, 215);
+    FrameAt(*stream, 215);
+    EXPECT_EQ(stream->AutoOffset(), (int)std::floor(115.0 * stream->TotalHeight() / 230 + 0.5));
+}
+
+TEST_F(LyricDisplayTest, PlainTextScrollBounds) {
+    std::wstring text;
+    for (int i = 0; i < 30; i++) text += L"row " + std::to_wstring(i) + L"\n";
+    auto d = Text(text.c_str());
+    FrameAt(*d, 0);
+    const int lh = d->LineHeight(), total = d->TotalHeight();
+    d->Scroll(120, scroll_wheel);
+    EXPECT_EQ(d->ManualOffset(), 0) << "never above the start with no automatic scroll yet";
+    d->Scroll(-120 * 1000, scroll_wheel);
+    EXPECT_EQ(d->ManualOffset(), 240 / 2 + total - d->AutoOffset());
+    d->Scroll(0, scroll_page_up);
+    EXPECT_EQ(d->ManualOffset(), 240 / 2 + total - 240);
+
+    settings.scroll_unsynced = false;
+    auto still = Text(text.c_str());
+    still->Update();
+    still->Draw(false);
+    still->Scroll(10, scroll_drag);  // the pointer moved 10 px down: the text follows it
+    EXPECT_EQ(still->ManualOffset(), -10);
+    still->Scroll(0, scroll_drag_end);
+    still->Scroll(120 * 5, scroll_wheel);
+    EXPECT_EQ(still->ManualOffset(), -lh);
+    still->Scroll(-120 * 1000, scroll_wheel);
+    EXPECT_EQ(still->ManualOffset(), lh + still->TotalHeight() - 240);
+}
+
+}  // namespace
