@@ -1,4 +1,5 @@
 #include "panel/displays/text_measure.h"
+#include <algorithm>
 
 namespace {
 
@@ -6,18 +7,19 @@ const wchar_t kCode = 0x03;
 // GDI measures long texts in pieces of this many characters.
 const size_t kMeasureChunk = 4096;
 
-// Appends the running widths of text's characters to widths, starting from base.
+// Appends the running widths of text's characters to widths, going on from its last width.
 void AppendRunWidths(HDC dc, const wchar_t* text, size_t length, std::vector<int>& widths) {
+    size_t at = widths.size();
     int base = widths.back();
-    std::vector<int> dx;
+    widths.resize(at + length);
     while (length > 0) {
-        size_t n = length < kMeasureChunk ? length : kMeasureChunk;
-        dx.resize(n);
+        const size_t n = length < kMeasureChunk ? length : kMeasureChunk;
+        int* out = widths.data() + at;
         SIZE size{};
-        if (!GetTextExtentExPointW(dc, text, (int)n, 0, nullptr, dx.data(), &size))
-            for (size_t i = 0; i < n; i++) dx[i] = 0;
-        for (size_t i = 0; i < n; i++) widths.push_back(base + dx[i]);
-        base = widths.back();
+        if (!GetTextExtentExPointW(dc, text, (int)n, 0, nullptr, out, &size)) std::fill(out, out + n, 0);
+        for (size_t i = 0; i < n; i++) out[i] += base;
+        base = out[n - 1];
+        at += n;
         text += n;
         length -= n;
     }

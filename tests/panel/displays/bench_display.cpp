@@ -2,6 +2,7 @@
 // background, no fades, centred lines) at 400x600: a tick that draws nothing, a drawn frame of a synced
 // lyric, 300 lines of plain text; and the GDI objects a frame makes. Medians and 95th percentiles.
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include "bench_timer.h"
 #include "display_harness.h"
@@ -44,9 +45,70 @@ void Report(const char* what, const figures& f, double target) {
     fflush(stdout);
 }
 
+// Paints four panels of 300x240 side by side into one picture for a person to look at: a synced lyric with
+// its highlight, shadow and fades; plain text; the fallback text with colour codes; the cover art behind a
+// synced lyric.
+void Snapshot(const std::wstring& file) {
+    display_host& host = display_host::get();
+    canvas panel(300, 240), sheet(1200, 240);
+    metadb_handle_ptr track = host.Track(L"snap.mp3", "title=Snapshot\nartist=The Band\nalbum=Pictures\nlength=200\n"
+                                                      "@art.front=snap.bmp\n");
+    std::vector<uint8_t> art = SolidBmp(64, 48, RGB(30, 60, 160));
+    WriteBytes(host.scratch + L"\\snap.bmp", art.data(), art.size());
+    lyric_config settings;
+    settings.line_padding = 6;
+    settings.highlight_colour = RGB(200, 30, 30);
+    std::wstring lrc;
+    const wchar_t* words[] = {L"First line of the song", L"Second line, a little longer so that it wraps in two rows",
+                              L"Third line", L"Fourth line", L"Fifth line", L"Sixth line", L"Seventh line",
+                              L"Eighth line", L"Ninth line", L"Tenth line"};
+    for (int i = 0; i < 10; i++) lrc += L"[00:" + std::to_wstring(10 + 4 * i) + L".00]" + words[i] + L"\n";
+    auto paint = [&](CDisplayBase& d, int slot) {
+        d.Update();
+        d.Draw(false);
+        GdiFlush();
+        BitBlt(sheet.dc(), slot * 300, 0, 300, 240, panel.dc(), 0, 0, SRCCOPY);
+    };
+    host.sheet.Parse(lrc);
+    host.PlayAt(track, 16);
+    settings.fading = true;
+    settings.drop_shadow = true;
+    {
+        CDisplayLyrics d(host.window, panel.dc(), &panel.client, &panel.text, &host.sheet, track, &settings, false, 0);
+        paint(d, 0);
+    }
+    settings.drop_shadow = false;
+    settings.fading = false;
+    host.sheet.Parse(L"Plain lyric without time stamps\nSecond plain line\n\nAfter an empty line\nAnd the last one");
+    {
+        CDisplayText d(host.window, panel.dc(), &panel.client, &panel.text, &host.sheet, track, &settings, false, 0);
+        paint(d, 1);
+    }
+    settings.fallback_script = "$char(1)CArtist: %artist%$crlf()$char(1)CTitle: %title%$crlf()$char(1)C"
+                               "$char(3)FF0000$char(3)blue $char(3)00A000$char(3)green $char(3)0000FF$char(3)red$crlf()"
+                               "$char(1)Rright$crlf()left";
+    {
+        CDisplayFormatString d(host.window, panel.dc(), &panel.client, &panel.text, track, &settings);
+        paint(d, 2);
+    }
+    settings.background_image = true;
+    settings.keep_aspect = true;
+    host.sheet.Parse(lrc);
+    {
+        CDisplayLyrics d(host.window, panel.dc(), &panel.client, &panel.text, &host.sheet, track, &settings, false, 0);
+        paint(d, 3);
+    }
+    sheet.SaveBmp(file);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "--snapshot") == 0) {
+        Snapshot(fb_utf16(argv[2]));
+        display_host::shutdown();
+        return 0;
+    }
     display_host& host = display_host::get();
     DisplayGdi().create_font = &CountedFont;
     DisplayGdi().create_solid_brush = &CountedBrush;

@@ -64,8 +64,11 @@ TEST_F(DisplayBaseTest, ImageFileKeptInAspectOrStretched) {
     ASSERT_EQ(d->Draw(false), draw_frame);
     for (int y = 0; y < 100; y++) {
         COLORREF p = area.Pixel(50, y);
-        if (y >= 26 && y <= 73) EXPECT_EQ(p, kShade) << "row " << y;
-        if (y <= 23 || y >= 76) EXPECT_EQ(p, kBackground) << "row " << y;
+        if (y >= 26 && y <= 73) {
+            EXPECT_EQ(p, kShade) << "row " << y;
+        } else if (y <= 23 || y >= 76) {
+            EXPECT_EQ(p, kBackground) << "row " << y;
+        }
     }
     settings.keep_aspect = false;
     d->LoadBackgroundImage(metadb_handle_ptr());
