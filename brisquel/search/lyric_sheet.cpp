@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cwchar>
 #include <emmintrin.h>
 #include <unordered_map>
 
