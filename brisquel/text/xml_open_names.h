@@ -3,7 +3,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace xml_scan {
@@ -28,13 +27,14 @@ public:
     size_t Filings() const { return m_filings.size(); }
 
 private:
-    struct Key {
-        uint64_t hash;
-        uint32_t length;
-        bool operator==(const Key& o) const { return hash == o.hash && length == o.length; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const { return (size_t)(k.hash ^ (k.hash >> 32) ^ k.length); }
+    // A hash of a prefix and its length together; never 0, which marks an empty slot. Two prefixes may share
+    // a key: each candidate found is checked by the name rule.
+    using Key = uint32_t;
+    // One slot of the open-addressed table: a key and its most recent filing. A key whose filings are all
+    // gone keeps its slot (latest kNone) until the table is rebuilt.
+    struct Slot {
+        Key key;
+        uint32_t latest;
     };
     struct Name {
         const wchar_t* text;
@@ -42,18 +42,23 @@ private:
     };
     struct Filing {
         uint32_t depth;
-        uint32_t previous;  // the filing under the same key before this one, or kNone
+        uint32_t previous;  // the filing under the same slot before this one, or kNone
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    // Calls each(key) for every prefix of name that a tag name can close.
+    // Calls each(key) for every prefix of name that a tag name can close, the whole name last.
     template <typename Each>
     void ForEachKey(const wchar_t* name, uint32_t length, Each each) const;
+    // The slot of a key: its own, or the empty one where it would go.
+    size_t Probe(Key k) const;
+    Slot& SlotFor(Key k);
+    void Rebuild(size_t live);
 
     bool m_fold;
     std::vector<Name> m_names;
-    std::vector<Filing> m_filings;                     // in the order filed, so a pop removes the last ones
-    std::unordered_map<Key, uint32_t, KeyHash> m_latest;  // key -> its most recent filing
+    std::vector<Filing> m_filings;  // in the order filed, so a pop removes the last ones
+    std::vector<Slot> m_slots;      // a power of two in size, at most half of it keyed
+    size_t m_keyed = 0;
 };
 
 }  // namespace xml_scan

@@ -218,6 +218,7 @@ int main() {
     ok &= Growth("unclosed nesting 100k -> 200k", Repeat(L"<a>", 100000), Repeat(L"<a>", 200000));
     ok &= Growth("misnested end tags 50k -> 100k", Repeat(L"<a>", 50000) + Repeat(L"</b>", 50000),
                  Repeat(L"<a>", 100000) + Repeat(L"</b>", 100000));
+    ok &= Growth("tag name of 32k brackets -> 64k", BracketedName(1 << 15), BracketedName(1 << 16));
     ok &= Growth("tag name of 256k brackets -> 512k", BracketedName(1 << 18), BracketedName(1 << 19));
     printf("bench_xml: %s\n", ok ? "all goals met" : "some goals missed");
     return 0;
