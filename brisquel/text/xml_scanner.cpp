@@ -259,27 +259,25 @@ void NextNode(const wchar_t* text, uint32_t pos, Node& node) {
     BadMarkup(text, node, p + 1);
 }
 
-bool MatchName(const wchar_t* token, size_t token_len, const wchar_t* name, size_t name_len, bool fold) {
-    if (token_len > name_len) return false;
+bool SameNameUnits(const wchar_t* token, const wchar_t* name, size_t len, bool fold) {
     if (!fold) {
-        if (wmemcmp(token, name, token_len) != 0) return false;
-    } else {
-        bool exact = false;
-        for (size_t i = 0; i < token_len; ++i) {
-            wchar_t a = token[i], b = name[i];
-            if (a == b) {
-                if (a >= 0x80) exact = true;
-                continue;
-            }
-            if (exact) return false;
-            if (a >= 'A' && a <= 'Z') a += 'a' - 'A';
-            if (b >= 'A' && b <= 'Z') b += 'a' - 'A';
-            if (a != b) return false;
-        }
+        for (size_t i = 0; i < len; ++i)
+            if (token[i] != name[i]) return false;
+        return true;
     }
-    if (token_len == name_len) return true;
-    wchar_t next = name[token_len];
-    return next == ' ' || next == '=' || next == '/' || next == '[' || next == ']';
+    bool exact = false;
+    for (size_t i = 0; i < len; ++i) {
+        wchar_t a = token[i], b = name[i];
+        if (a == b) {
+            if (a >= 0x80) exact = true;
+            continue;
+        }
+        if (exact) return false;
+        if (a >= 'A' && a <= 'Z') a += 'a' - 'A';
+        if (b >= 'A' && b <= 'Z') b += 'a' - 'A';
+        if (a != b) return false;
+    }
+    return true;
 }
 
 namespace {

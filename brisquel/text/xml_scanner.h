@@ -96,10 +96,20 @@ inline uint32_t EndTagName(const wchar_t* text, const Node& node, uint32_t& leng
     return at;
 }
 
+// Whether the first len units of token and name are equal: exactly, or with fold ASCII letters without
+// regard to case until a non-ASCII character has matched.
+bool SameNameUnits(const wchar_t* token, const wchar_t* name, size_t len, bool fold);
 // Whether token (length token_len) matches name (length name_len): name starts with the token and ends
-// there or continues with one of " =/[]". fold: ASCII letters compare without case until a non-ASCII
-// character has matched.
-bool MatchName(const wchar_t* token, size_t token_len, const wchar_t* name, size_t name_len, bool fold);
+// there or continues with one of " =/[]".
+inline bool MatchName(const wchar_t* token, size_t token_len, const wchar_t* name, size_t name_len, bool fold) {
+    if (token_len > name_len) return false;
+    if (token_len < name_len) {
+        wchar_t next = name[token_len];
+        if (next != ' ' && next != '=' && next != '/' && next != '[' && next != ']') return false;
+    }
+    if (!fold && token_len && token[0] != name[0]) return false;
+    return SameNameUnits(token, name, token_len, fold);
+}
 
 // One attribute of a start tag or processing instruction, as the attribute scan reads it.
 struct AttributeToken {

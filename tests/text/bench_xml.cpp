@@ -2,8 +2,8 @@
 // Association elements, about 10 MB): load the file, conversion to UTF-16 included, then read every
 // Association's attributes and text. The reference is pugixml, the fastest common DOM parser, on the same
 // file and the same reads. The rounds of both are interleaved so that load on the machine hits both alike.
-// Then the growth of XmlDocument's time when the input doubles, also for deeply nested and misnested markup
-// and for a long tag name.
+// Then the growth of XmlDocument's parse time when the input doubles: a loosely written HTML page, deeply
+// nested and misnested markup, and a long tag name.
 #include <windows.h>
 
 #include <pugixml.hpp>
@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "bench_timer.h"
+#include "text/string_utils.h"
 #include "text/xml_document.h"
 
 namespace {
 
-const int kRounds = 15;
+const int kRounds = 21;
 const wchar_t* const kAttributes[] = {L"src", L"index", L"disabled", L"codepage"};
 const char* const kAttributesUtf8[] = {"src", "index", "disabled", "codepage"};
 
@@ -47,6 +48,27 @@ std::string Profile(int elements) {
         s += line;
     }
     s += "</Lyrics>\r\n";
+    return s;
+}
+
+// A page the size of about bytes: nested blocks, tables, lists, links, entities, comments, empty elements.
+std::string Page(size_t bytes) {
+    std::string s =
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=utf-8\" /><title>Lyrics &amp; more</title></head>\n<body class=\"page\">\n";
+    char block[1024];
+    for (int i = 0; s.size() < bytes; ++i) {
+        snprintf(block, sizeof block,
+                 "<div class=\"result\" id=\"r%d\"><h2><a href=\"/lyrics/%d?artist=a%d&amp;title=t%d\">Song %d</a>"
+                 "</h2>\n<!-- result %d -->\n<table border=\"0\" cellpadding=\"2\"><tr><td class=\"k\">Artist</td>"
+                 "<td>Name %d</td></tr><tr><td class=\"k\">Album</td><td>Album&#160;%d</td></tr></table>\n"
+                 "<p>Line one of the song<br />line two &#8212; with <b>bold</b> and <i>italic</i><br />"
+                 "line three</p>\n<ul><li>one</li><li>two</li><li><img src=\"/i/%d.png\" alt=\"cover\" /></li>"
+                 "</ul></div>\n",
+                 i, i, i % 101, i, i, i, i % 997, i % 89, i);
+        s += block;
+    }
+    s += "</body></html>\n";
     return s;
 }
 
@@ -198,6 +220,12 @@ std::wstring Repeat(const wchar_t* piece, int n) {
     return s;
 }
 
+std::wstring Wide(const std::string& utf8) {
+    std::wstring w;
+    AppendCodePageText(w, utf8.data(), utf8.size(), CP_UTF8);
+    return w;
+}
+
 std::wstring BracketedName(size_t n) { return L"<r><a" + std::wstring(n, L'[') + L"x></r>"; }
 
 }  // namespace
@@ -215,6 +243,7 @@ int main() {
     ok &= ProfileJob(small, large, profile.size() / 1e6);
     DeleteFileW(small.c_str());
     DeleteFileW(large.c_str());
+    ok &= Growth("html page 2 MB -> 4 MB", Wide(Page(2000000)), Wide(Page(4000000)));
     ok &= Growth("unclosed nesting 100k -> 200k", Repeat(L"<a>", 100000), Repeat(L"<a>", 200000));
     ok &= Growth("misnested end tags 50k -> 100k", Repeat(L"<a>", 50000) + Repeat(L"</b>", 50000),
                  Repeat(L"<a>", 100000) + Repeat(L"</b>", 100000));
