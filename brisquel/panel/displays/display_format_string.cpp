@@ -97,7 +97,6 @@ int CDisplayFormatString::Draw(bool tick) {
     DrawBackground();
     if (m_total_height > 0 && m_total_height < TextHeight()) y = m_text->top + (TextHeight() - m_total_height) / 2;
     DrawText(FormatText(), y, colour);
-    DrawFades();
     if (m_first_draw) {
         // Once more, now that the height of the text is known, so that it is centred from the first frame.
         m_first_draw = false;

@@ -85,6 +85,7 @@ void CDisplayLyrics::DrawBackward(size_t current, int y) {
 }
 
 void CDisplayLyrics::Scroll(int delta, int kind) {
+    if (m_sheet->lines.empty()) return;  // no lyric to move
     int change = 0;
     switch (kind) {
     case scroll_wheel: change = delta / -120; break;

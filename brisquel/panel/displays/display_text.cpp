@@ -9,13 +9,31 @@ CDisplayText::CDisplayText(HWND window, HDC memory_dc, const RECT* client, const
     LoadBackgroundImage(track);
 }
 
+void CDisplayText::UpdateFont() {
+    CDisplayBase::UpdateFont();
+    m_wrapped.clear();
+}
+
+const display_rows& CDisplayText::RowsOf(size_t i) {
+    if (TextWidth() != m_wrap_width || m_settings->alignment != m_wrap_alignment) {
+        m_wrapped.clear();
+        m_wrap_width = TextWidth();
+        m_wrap_alignment = m_settings->alignment;
+    }
+    const auto& lines = m_sheet->lines;
+    if (m_wrapped.size() != lines.size()) m_wrapped.resize(lines.size());
+    wrapped_line& w = m_wrapped[i];
+    if (w.rows.empty() || w.text != lines[i].text) {
+        w.text = lines[i].text;
+        w.rows.clear();
+        WrapLine(w.text, w.rows, &MeasureTextPrefixes);
+    }
+    return w.rows;
+}
+
 int CDisplayText::MeasureTotalHeight() {
     int total = 0;
-    for (const lyric_line& line : m_sheet->lines) {
-        m_rows.clear();
-        WrapLine(line.text, m_rows, &MeasureTextPrefixes);
-        total += (int)m_rows.size() * m_line_height;
-    }
+    for (size_t i = 0; i < m_sheet->lines.size(); i++) total += (int)RowsOf(i).size() * m_line_height;
     return total;
 }
 
@@ -52,11 +70,10 @@ int CDisplayText::Draw(bool) {
     const COLORREF colour = m_settings->highlight_unsynced ? HighlightColour() : NormalColour();
     DrawBackground();
     int total = 0;
-    for (const lyric_line& line : m_sheet->lines) {
-        m_rows.clear();
-        WrapLine(line.text, m_rows, &MeasureTextPrefixes);
+    for (size_t i = 0; i < m_sheet->lines.size(); i++) {
+        const lyric_line& line = m_sheet->lines[i];
         size_t from = 0;
-        for (const display_row& row : m_rows) {
+        for (const display_row& row : RowsOf(i)) {
             if (y + m_line_height >= top && y <= bottom)
                 OutputRow(AlignX(m_settings->alignment, row.width), y, line.text.c_str() + from, row.count, colour);
             from += row.count;

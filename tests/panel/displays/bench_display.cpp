@@ -179,6 +179,15 @@ int main(int argc, char** argv) {
                    text_display.Update();
                    text_display.Draw(true);
                }), 4.0);
+        // What the kept rows save: wrapping all 300 lines afresh (one measuring call per line), which a frame
+        // does only when the text, the font, the width or the alignment changed.
+        display_rows rows;
+        Report("unsynced 300 lines: wrapping every line afresh", Measure(300, [&](int) {
+                   for (const lyric_line& line : host.sheet.lines) {
+                       rows.clear();
+                       text_display.WrapLine(line.text, rows, &MeasureTextPrefixes);
+                   }
+               }), 0);
     }
     {
         CDisplayFormatString fallback(host.window, memory, &client, &text, track, &settings);

@@ -167,7 +167,8 @@ TEST_F(LyricDisplayTest, EmptiedSheetDrawsNothing) {
     host->PlayAt(track, 13);
     EXPECT_FALSE(d->Update());
     EXPECT_EQ(d->Draw(true), draw_nothing);
-    d->Scroll(120, scroll_wheel);  // no lines: nothing to move, nothing to break
+    d->Scroll(120, scroll_wheel);  // no lines: nothing to move, nothing sent
+    EXPECT_EQ(host->set_text_count, 0);
     EXPECT_EQ(d->Draw(false), draw_nothing);
 }
 
@@ -222,6 +223,29 @@ TEST_F(LyricDisplayTest, PlainTextScrollsOverTheTrack) {
     FrameAt(*stream, 215);
     FrameAt(*stream, 215);
     EXPECT_EQ(stream->AutoOffset(), (int)std::floor(115.0 * stream->TotalHeight() / 230 + 0.5));
+}
+
+TEST_F(LyricDisplayTest, PlainTextRowsFollowTextWidthAndFont) {
+    settings.scroll_unsynced = false;
+    auto d = Text(L"one two three four five six\nseven");
+    d->Draw(false);
+    const int lh = d->LineHeight();
+    EXPECT_EQ(d->TotalHeight(), 2 * lh);
+    area.Resize(MeasureText(area.dc(), L"one two", 0) + 2, 240);
+    d->Draw(false);
+    EXPECT_GT(d->TotalHeight(), 3 * lh) << "narrower: more rows";
+    host->sheet.Parse(L"a\nb\nc\nd");
+    d->Draw(false);
+    EXPECT_EQ(d->TotalHeight(), 4 * lh) << "a new text";
+    settings.lyric_font.lfHeight = -32;
+    d->UpdateFont();
+    host->sheet.Parse(L"one two three four five six");
+    d->Draw(false);
+    const int big_rows = d->TotalHeight() / d->LineHeight();
+    settings.lyric_font.lfHeight = -16;
+    d->UpdateFont();
+    d->Draw(false);
+    EXPECT_LT(d->TotalHeight() / d->LineHeight(), big_rows) << "a smaller font: fewer rows";
 }
 
 TEST_F(LyricDisplayTest, PlainTextScrollBounds) {
