@@ -3,6 +3,7 @@
 #include "base/module_instance.h"
 #include "fb/services.h"
 #include "online/online_sources.h"
+#include "sources/http_text.h"
 
 namespace {
 class componentversion_myimpl : public componentversion {
@@ -26,7 +27,8 @@ public:
 };
 
 // GDI+ cannot start in the DLL entry point, so the start hook starts it and the stop hook lets it go. A
-// source waiting as a server asked is woken at the stop, so that it does not hold the player up.
+// source waiting as a server asked is woken at the stop, so that it does not hold the player up, and
+// requests still ending on their own threads get a moment to finish.
 class uie_initquit : public initquit {
 public:
     void on_init() override {
@@ -36,6 +38,7 @@ public:
     void on_quit() override {
         StopOnlineWaits();
         ReleaseGdiplusAtQuit();
+        FinishInternetRequests();
     }
 };
 

@@ -5,11 +5,15 @@
 #include "config/verbose_log.h"
 #include "text/string_utils.h"
 #include "win32/handles.h"
+#include "win32/http_address.h"
+#include "win32/serial_worker.h"
 #include <windows.h>
 #include <wininet.h>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -33,9 +37,17 @@ void SetTimeouts(HINTERNET h, int timeout_ms) {
     InternetSetOptionW(h, INTERNET_OPTION_SEND_TIMEOUT, &t, sizeof(t));
 }
 
-HINTERNET OpenInternet(const std::wstring& agent, int timeout_ms, const lyric_config& settings) {
-    int access = settings.proxy_access_type;
-    HINTERNET inet = InternetOpenW(agent.c_str(), (DWORD)access, access == INTERNET_OPEN_TYPE_PROXY ? settings.proxy_address.c_str() : nullptr,
+// The proxy settings a request uses, copied: a request may outlive its caller's wait.
+struct proxy_settings {
+    int access_type;
+    std::wstring address;
+    std::wstring user;
+    std::wstring password;
+};
+
+HINTERNET OpenInternet(const std::wstring& agent, int timeout_ms, const proxy_settings& proxy) {
+    int access = proxy.access_type;
+    HINTERNET inet = InternetOpenW(agent.c_str(), (DWORD)access, access == INTERNET_OPEN_TYPE_PROXY ? proxy.address.c_str() : nullptr,
                                    nullptr, 0);
     if (!inet) return nullptr;
     SetTimeouts(inet, timeout_ms);
@@ -52,7 +64,10 @@ text_encoding EncodingOf(const uint8_t* b, size_t n) {
     return text_encoding::code_page;
 }
 
-enum class reply_error { none, status_unreadable, status_not_ok, too_long, no_memory, read_failed };
+// How a request ended.
+enum class fetch_error {
+    none, open, connect, request, send, redirect, status_unreadable, status_not_ok, too_long, no_memory, read_failed, abandoned
+};
 
 bool IsOk(const wchar_t* s) { return ToLowerAscii(s) == L"ok"; }
 
@@ -79,25 +94,27 @@ bool ExpectedLength(HINTERNET request, uint32_t& expected) {
 }
 
 // Status check, length and body of an answered request; the bytes end in two zero bytes.
-reply_error ReadReply(HINTERNET request, std::unique_ptr<uint8_t[]>& data, uint32_t& got) {
+// Stops early once the caller has stopped waiting (abandoned).
+fetch_error ReadReply(HINTERNET request, std::unique_ptr<uint8_t[]>& data, uint32_t& got, const std::atomic<bool>& abandoned) {
     wchar_t status[64] = {};  // 128 bytes
     DWORD size = sizeof(status);
-    if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_TEXT, status, &size, nullptr)) return reply_error::status_unreadable;
+    if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_TEXT, status, &size, nullptr)) return fetch_error::status_unreadable;
     status[63] = 0;
-    if (!IsOk(status)) return reply_error::status_not_ok;
+    if (!IsOk(status)) return fetch_error::status_not_ok;
     uint32_t expected = 0;
-    if (!ExpectedLength(request, expected)) return reply_error::too_long;
+    if (!ExpectedLength(request, expected)) return fetch_error::too_long;
     data.reset(new (std::nothrow) uint8_t[(size_t)expected + 2]);
-    if (!data) return reply_error::no_memory;
+    if (!data) return fetch_error::no_memory;
     got = 0;
     while (got < expected) {
+        if (abandoned) return fetch_error::abandoned;
         DWORD n = 0;
-        if (!InternetReadFile(request, data.get() + got, expected - got, &n)) return reply_error::read_failed;
+        if (!InternetReadFile(request, data.get() + got, expected - got, &n)) return fetch_error::read_failed;
         if (n == 0) break;
         got += n;
     }
     data[got] = data[got + 1] = 0;
-    return reply_error::none;
+    return fetch_error::none;
 }
 
 }  // namespace
@@ -150,6 +167,8 @@ struct fetch_lines {
     const char* no_status;
     const char* not_ok;
     const char* read;  // followed by the path when it ends in "%s"
+    const char* redirect;
+    const char* whole;  // followed by the time allowed in milliseconds
 };
 const fetch_lines kTextLines = {
     "brisquel: ReadInternetText: InternetOpen failed.",
@@ -159,6 +178,8 @@ const fetch_lines kTextLines = {
     "brisquel: ReadInternetText: HttpQueryInfo(STATUS_TEXT) failed.",
     "brisquel: ReadInternetText: HttpQueryInfo(STATUS_TEXT) failed: not OK.",
     "InternetReadFile failed. %s",
+    "brisquel: ReadInternetText: redirect not followed.",
+    "brisquel: ReadInternetText: no whole reply within %u ms.",
 };
 // Connecting, opening and sending a whole address is one step to its caller.
 const fetch_lines kUrlLines = {
@@ -169,62 +190,115 @@ const fetch_lines kUrlLines = {
     "brisquel: ReadInternetTextFromUrl: HttpQueryInfo(STATUS_TEXT) failed.",
     "brisquel: ReadInternetTextFromUrl: HttpQueryInfo(STATUS_TEXT) failed: not OK.",
     "brisquel: ReadInternetTextFromUrl: InternetReadFile failed.",
+    "brisquel: ReadInternetTextFromUrl: redirect not followed.",
+    "brisquel: ReadInternetTextFromUrl: no whole reply within %u ms.",
 };
 
-struct request_spec {
-    const std::wstring* agent;
-    const std::wstring* server;
-    uint16_t port;
-    const std::wstring* path;
-    const wchar_t* verb;
+// One request, run on a worker thread of its own: the caller waits at most four times the time-out for
+// it, so that a server that sends a byte now and then, or a body that never ends, cannot hold the caller
+// for longer; and the handles close on the worker, since closing a half-read request makes WinINet read
+// the rest of the reply first. Everything the worker uses is in here.
+struct fetch_job {
+    std::wstring agent;
+    win32::http_address target;
+    std::wstring verb;
     DWORD flags;
-    const wchar_t* headers;  // null for none
-    const std::string* body;
+    std::wstring headers;  // empty for none
+    std::string body;
     bool proxy_credentials;
     int timeout_ms;
+    proxy_settings proxy;
+
+    std::atomic<bool> abandoned{false};  // the caller stopped waiting
+    fetch_error error = fetch_error::none;
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t n = 0;
+
+    // The handles stay open until the caller has its answer (and those of redirects until then too).
+    inet_handle inet;
+    std::vector<inet_handle> spent;
+    inet_handle connection;
+    inet_handle request;
+    void close() {
+        request.reset();
+        connection.reset();
+        spent.clear();
+        inet.reset();
+    }
 };
 
-bool Fetch(std::wstring& out, const request_spec& r, const lyric_config& settings, const fetch_lines& lines) {
-    std::string log_path = PathForLog(*r.path);
-    inet_handle inet(OpenInternet(*r.agent, r.timeout_ms, settings));
-    if (!inet) {
+// Follows up to five redirects itself, to http:// addresses only.
+fetch_error RunFetch(fetch_job& j) {
+    j.inet.reset(OpenInternet(j.agent, j.timeout_ms, j.proxy));
+    if (!j.inet) return fetch_error::open;
+    win32::http_address at = j.target;
+    for (int redirects = 0;; redirects++) {
+        if (j.abandoned) return fetch_error::abandoned;
+        if (j.request) j.spent.push_back(std::move(j.request));
+        if (j.connection) j.spent.push_back(std::move(j.connection));
+        j.connection.reset(InternetConnectW(j.inet.get(), at.host.c_str(), at.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+        if (!j.connection) return fetch_error::connect;
+        SetTimeouts(j.connection.get(), j.timeout_ms);
+        const wchar_t* accept[] = {L"*/*", nullptr};
+        j.request.reset(HttpOpenRequestW(j.connection.get(), j.verb.c_str(), at.path.c_str(), L"HTTP/1.1", nullptr, accept,
+                                         j.flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
+        HINTERNET request = j.request.get();
+        if (!request) return fetch_error::request;
+        SetTimeouts(request, j.timeout_ms);
+        if (j.proxy_credentials && j.proxy.access_type == INTERNET_OPEN_TYPE_PROXY) {
+            InternetSetOptionW(request, INTERNET_OPTION_PROXY_USERNAME, (void*)j.proxy.user.c_str(), (DWORD)j.proxy.user.size());
+            InternetSetOptionW(request, INTERNET_OPTION_PROXY_PASSWORD, (void*)j.proxy.password.c_str(), (DWORD)j.proxy.password.size());
+        }
+        void* data = j.body.empty() ? nullptr : (void*)j.body.data();
+        const wchar_t* headers = j.headers.empty() ? nullptr : j.headers.c_str();
+        if (!HttpSendRequestW(request, headers, headers ? (DWORD)-1 : 0, data, (DWORD)j.body.size())) return fetch_error::send;
+        std::wstring next;
+        DWORD status = 0;
+        if (!win32::redirect_location(request, win32::format_http_address(at), next, status))
+            return ReadReply(request, j.bytes, j.n, j.abandoned);
+        win32::http_address to;
+        if (redirects == win32::kMaxRedirects || !win32::parse_http_address(next, to) || to.scheme != INTERNET_SCHEME_HTTP)
+            return fetch_error::redirect;
+        if (!win32::redirect_keeps_method(status)) {
+            j.verb = L"GET";
+            j.body.clear();
+        }
+        at = std::move(to);
+    }
+}
+
+bool Fetch(std::wstring& out, std::shared_ptr<fetch_job> job, const lyric_config& settings, const fetch_lines& lines) {
+    std::string log_path = PathForLog(job->target.path);
+    job->proxy = {settings.proxy_access_type, settings.proxy_address, settings.proxy_user, settings.proxy_password};
+    DWORD allowed = 4 * (DWORD)std::max(job->timeout_ms, 1);
+    win32::unique_handle done;
+    {
+        win32::serial_worker worker;
+        done = worker.post([job] { job->error = RunFetch(*job); });
+        if (done) worker.post([job] { job->close(); });
+    }
+    if (!done) {
         VerboseLog("%s", lines.open);
         return false;
     }
-    inet_handle connection(InternetConnectW(inet.get(), r.server->c_str(), r.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection) {
-        VerboseLog("%s", lines.connect);
+    if (WaitForSingleObject(done.get(), allowed) != WAIT_OBJECT_0) {
+        job->abandoned = true;
+        VerboseLog(lines.whole, (unsigned)allowed);
         return false;
     }
-    SetTimeouts(connection.get(), r.timeout_ms);
-    const wchar_t* accept[] = {L"*/*", nullptr};
-    inet_handle request(HttpOpenRequestW(connection.get(), r.verb, r.path->c_str(), L"HTTP/1.1", nullptr, accept, r.flags, 0));
-    if (!request) {
-        VerboseLog("%s", lines.request);
-        return false;
-    }
-    SetTimeouts(request.get(), r.timeout_ms);
-    if (r.proxy_credentials && settings.proxy_access_type == INTERNET_OPEN_TYPE_PROXY) {
-        InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_USERNAME, (void*)settings.proxy_user.c_str(),
-                           (DWORD)settings.proxy_user.size());
-        InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_PASSWORD, (void*)settings.proxy_password.c_str(),
-                           (DWORD)settings.proxy_password.size());
-    }
-    void* data = r.body->empty() ? nullptr : (void*)r.body->data();
-    if (!HttpSendRequestW(request.get(), r.headers, r.headers ? (DWORD)-1 : 0, data, (DWORD)r.body->size())) {
-        VerboseLog(lines.send, log_path.c_str());
-        return false;
-    }
-    std::unique_ptr<uint8_t[]> bytes;
-    uint32_t n = 0;
-    switch (ReadReply(request.get(), bytes, n)) {
-    case reply_error::none: break;
-    case reply_error::status_unreadable: VerboseLog("%s", lines.no_status); return false;
-    case reply_error::status_not_ok: VerboseLog("%s", lines.not_ok); return false;
-    case reply_error::read_failed: VerboseLog(lines.read, log_path.c_str()); return false;
+    switch (job->error) {
+    case fetch_error::none: break;
+    case fetch_error::open: VerboseLog("%s", lines.open); return false;
+    case fetch_error::connect: VerboseLog("%s", lines.connect); return false;
+    case fetch_error::request: VerboseLog("%s", lines.request); return false;
+    case fetch_error::send: VerboseLog(lines.send, log_path.c_str()); return false;
+    case fetch_error::redirect: VerboseLog("%s", lines.redirect); return false;
+    case fetch_error::status_unreadable: VerboseLog("%s", lines.no_status); return false;
+    case fetch_error::status_not_ok: VerboseLog("%s", lines.not_ok); return false;
+    case fetch_error::read_failed: VerboseLog(lines.read, log_path.c_str()); return false;
     default: return false;  // too long, or no memory: no line
     }
-    out = DecodeTextBytes(bytes.get(), n, AssumedCodePage(settings));
+    out = DecodeTextBytes(job->bytes.get(), job->n, AssumedCodePage(settings));
     return true;
 }
 
@@ -233,38 +307,39 @@ bool Fetch(std::wstring& out, const request_spec& r, const lyric_config& setting
 bool ReadInternetText(std::wstring& out, const std::wstring& agent, const std::wstring& server_setting, uint16_t port,
                       const std::wstring& path, const std::wstring& body, bool post, int timeout_ms,
                       const lyric_config& settings) {
-    std::wstring server;
-    if (!SplitHostPort(server_setting, server, port)) return false;
-    std::string data = fb_utf8(body);
-    request_spec r = {&agent, &server, port, &path, post ? L"POST" : L"GET",
-                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION,
-                      nullptr, &data, true, timeout_ms};
-    return Fetch(out, r, settings, kTextLines);
+    auto job = std::make_shared<fetch_job>();
+    if (!SplitHostPort(server_setting, job->target.host, port)) return false;
+    job->target.scheme = INTERNET_SCHEME_HTTP;
+    job->target.port = port;
+    job->target.path = path;
+    job->agent = agent;
+    job->verb = post ? L"POST" : L"GET";
+    job->flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
+    job->body = fb_utf8(body);
+    job->proxy_credentials = true;
+    job->timeout_ms = timeout_ms;
+    return Fetch(out, job, settings, kTextLines);
 }
 
 bool ReadInternetTextFromUrl(std::wstring& out, const std::wstring& agent, const std::wstring& url, int timeout_ms,
                              const lyric_config& settings) {
     // The address is taken apart here rather than handed whole to the library, so that the time-outs can be
     // set on the request before it is sent; the request on the wire is the same GET.
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof(parts);
-    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = (DWORD)-1;
-    if (!InternetCrackUrlW(url.c_str(), (DWORD)url.size(), 0, &parts) || parts.nScheme != INTERNET_SCHEME_HTTP ||
-        !parts.lpszHostName || !parts.dwHostNameLength) {
+    auto job = std::make_shared<fetch_job>();
+    if (!win32::parse_http_address(url, job->target) || job->target.scheme != INTERNET_SCHEME_HTTP) {
         VerboseLog("%s", kUrlLines.connect);
         return false;
     }
-    std::wstring server(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring path = parts.lpszUrlPath ? std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) : std::wstring();
-    if (parts.lpszExtraInfo) path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    path = path.substr(0, path.find(L'#'));
-    if (path.empty()) path = L"/";
-    std::string none;
-    request_spec r = {&agent, &server, (uint16_t)parts.nPort, &path, L"GET",
-                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE,
-                      L"Accept: */*\r\n\r\n", &none, false, timeout_ms};
-    return Fetch(out, r, settings, kUrlLines);
+    job->agent = agent;
+    job->verb = L"GET";
+    job->flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+    job->headers = L"Accept: */*\r\n\r\n";
+    job->proxy_credentials = false;
+    job->timeout_ms = timeout_ms;
+    return Fetch(out, job, settings, kUrlLines);
 }
+
+void FinishInternetRequests() { win32::serial_worker::wait_all(2000); }
 
 // ---------------------------------------------------------------------------------------------------------
 

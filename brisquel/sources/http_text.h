@@ -16,14 +16,19 @@ static constexpr uint64_t kMaxLyricFileBytes = 32768;
 
 // One GET or POST to server:port with path (and query). server may carry its own port ("127.0.0.1:8080"),
 // which then replaces port, so that a service's host setting can name both. body is sent as UTF-8.
-// timeout_ms applies to connecting, sending and receiving. Proxy access type, address, user name and
-// password and the assumed code page come from settings.
+// timeout_ms applies to connecting, sending and receiving, and the request as a whole ends after four times
+// that. Up to five redirects are followed, to http:// addresses only (303, and 301 and 302 after a POST,
+// go on as a GET). Proxy access type, address, user name and password and the assumed code page come from
+// settings.
 bool ReadInternetText(std::wstring& out, const std::wstring& agent, const std::wstring& server, uint16_t port,
                       const std::wstring& path, const std::wstring& body, bool post, int timeout_ms,
                       const lyric_config& settings);
 // A GET of a whole "http://" address.
 bool ReadInternetTextFromUrl(std::wstring& out, const std::wstring& agent, const std::wstring& url, int timeout_ms,
                              const lyric_config& settings);
+// Requests whose caller stopped waiting may still be ending (and closing their handles) on threads of
+// their own: the stop hook gives them up to two seconds before the DLL is released.
+void FinishInternetRequests();
 
 // Reads a lyric file of 1 to 32768 bytes. With use_association_code_page, bytes that need a code page are
 // read in the code page that the file's association names, if any.

@@ -8,6 +8,7 @@
 #include "win32/http_address.h"
 #include "win32/serial_worker.h"
 #include <memory>
+#include <vector>
 #include <wininet.h>
 
 namespace host {
@@ -65,9 +66,11 @@ void set_timeouts(HINTERNET h, const timeouts& t) {
     InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &v, sizeof(v));
 }
 
-// The WinINet handles of one GET (the request closes first). Only the connection's worker touches them.
+// The WinINet handles of one GET (the request closes first), with those of the redirects that led to it.
+// Only the connection's worker touches them.
 struct http_handles {
     win32::inet_handle session;
+    std::vector<win32::inet_handle> spent;
     win32::inet_handle connection;
     win32::inet_handle request;
 };
@@ -117,7 +120,8 @@ void send_request(http_handles& h, const std::wstring& url, const timeouts& t, o
             result.error = redirects ? ERROR_HTTP_REDIRECT_FAILED : ERROR_INTERNET_INVALID_URL;
             return;
         }
-        h.request.reset();
+        if (h.request) h.spent.push_back(std::move(h.request));
+        if (h.connection) h.spent.push_back(std::move(h.connection));
         h.connection.reset(InternetConnectW(h.session.get(), a.host.c_str(), a.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
         if (!h.connection) {
             result.error = GetLastError();

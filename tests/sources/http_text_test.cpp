@@ -8,7 +8,9 @@
 #include "test_paths.h"
 #include <winsock2.h>
 #include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINSTANCE module);
 
@@ -39,6 +41,18 @@ protected:
     std::wstring Server() const { return L"127.0.0.1:" + std::to_wstring(test_server_port()); }
     bool Get(std::wstring& out, const std::wstring& path, int timeout = 3000) {
         return ReadInternetText(out, L"BRISQUEL", Server(), 80, path, L"", false, timeout, settings);
+    }
+    // A GET of path through either operation.
+    bool GetBy(bool whole_address, std::wstring& out, const std::wstring& path, int timeout = 3000) {
+        return whole_address ? ReadInternetTextFromUrl(out, L"BRISQUEL", L"http://" + Server() + path, timeout, settings)
+                             : Get(out, path, timeout);
+    }
+    // A counter of the fake server: "loop" or "tls".
+    int ServerCount(const wchar_t* name) {
+        std::wstring stats;
+        if (!Get(stats, L"/stats")) return -1;
+        size_t at = stats.find(std::wstring(name) + L"=");
+        return at == std::wstring::npos ? -1 : _wtoi(stats.c_str() + at + wcslen(name) + 1);
     }
 
     static host::player_host* s_player;
@@ -124,6 +138,116 @@ TEST_F(HttpTest, StallingServerEndsWithinTheTimeout) {
         } else {
             EXPECT_EQ(out, L"before");
         }
+    }
+}
+
+// A server that sends slowly but never stalls for a whole time-out: the request as a whole ends at four
+// times the time-out. The cases run side by side.
+TEST_F(HttpTest, WholeRequestEndsWithinFourTimesTheTimeout) {
+    const wchar_t* paths[] = {L"/reply?drip=body&drip_interval=0.4&size=60", L"/reply?drip=headers&drip_interval=0.4&text=late",
+                              L"/reply?chunked=endless&chunk_interval=0.05"};
+    struct outcome {
+        bool ok = true;
+        std::wstring out = L"before";
+        double seconds = 0;
+    } results[2][3];
+    std::vector<std::thread> threads;
+    for (int whole_address = 0; whole_address < 2; whole_address++)
+        for (int i = 0; i < 3; i++)
+            threads.emplace_back([&, whole_address, i] {
+                outcome& r = results[whole_address][i];
+                auto start = std::chrono::steady_clock::now();
+                r.ok = GetBy(whole_address, r.out, paths[i], 1000);
+                r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            });
+    for (auto& t : threads) t.join();
+    for (int whole_address = 0; whole_address < 2; whole_address++)
+        for (int i = 0; i < 3; i++) {
+            outcome& r = results[whole_address][i];
+            EXPECT_FALSE(r.ok) << fb_utf8(paths[i]);
+            EXPECT_LT(r.seconds, 12.0) << fb_utf8(paths[i]);
+            EXPECT_EQ(r.out, L"before") << fb_utf8(paths[i]);
+        }
+    std::vector<string8> log = Log();
+    std::sort(log.begin(), log.end());
+    const char* text = "brisquel: ReadInternetText: no whole reply within 4000 ms.";
+    const char* url = "brisquel: ReadInternetTextFromUrl: no whole reply within 4000 ms.";
+    EXPECT_EQ(log, (std::vector<string8>{text, text, text, url, url, url}));
+}
+
+// The server would go on sending and keep the connection for another request: the fetch leaves once it
+// has what it takes, without waiting for WinINet to read the rest.
+TEST_F(HttpTest, CappedRepliesEndAtOnce) {
+    struct { const wchar_t* query; bool ok; } cases[] = {
+        {L"keep=1&size=200000000", false},          // over the ceiling: refused
+        {L"keep=1&size=200000000&chunked=1", true},  // no length: the first 100,000 bytes
+    };
+    for (int whole_address = 0; whole_address < 2; whole_address++)
+    for (auto& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        std::wstring out;
+        EXPECT_EQ(GetBy(whole_address, out, std::wstring(L"/reply?") + c.query), c.ok) << fb_utf8(c.query);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 3.0) << fb_utf8(c.query);
+        if (c.ok) {
+            EXPECT_EQ(out, Repeat("abcdefghijklmnopqrstuvwxyz", 100000));
+        }
+    }
+}
+
+TEST_F(HttpTest, RedirectsAreFollowedFiveTimesAtMost) {
+    for (int whole_address = 0; whole_address < 2; whole_address++) {
+        SCOPED_TRACE(whole_address ? "ReadInternetTextFromUrl" : "ReadInternetText");
+        const char* refused = whole_address ? "brisquel: ReadInternetTextFromUrl: redirect not followed."
+                                            : "brisquel: ReadInternetText: redirect not followed.";
+        std::wstring out;
+        for (const wchar_t* code : {L"301", L"302", L"303", L"307", L"308"}) {
+            ASSERT_TRUE(GetBy(whole_address, out, std::wstring(L"/hops?n=1&code=") + code)) << fb_utf8(code);
+            EXPECT_EQ(out, L"arrived");
+        }
+        ASSERT_TRUE(GetBy(whole_address, out, L"/hops?n=5"));
+        EXPECT_EQ(out, L"arrived");
+        ASSERT_TRUE(GetBy(whole_address, out, L"/redirect?to=http://" + Server() + L"/reply%3Ftext%3Dfar"));
+        EXPECT_EQ(out, L"far");
+        EXPECT_TRUE(Log().empty());
+
+        out = L"before";
+        EXPECT_FALSE(GetBy(whole_address, out, L"/hops?n=6"));
+        EXPECT_EQ(out, L"before");
+        EXPECT_EQ(Log(), std::vector<string8>{refused});
+        int loops = ServerCount(L"loop");
+        EXPECT_FALSE(GetBy(whole_address, out, L"/loop"));
+        EXPECT_EQ(ServerCount(L"loop") - loops, 6);  // the first request and five redirects
+        EXPECT_EQ(Log(), std::vector<string8>{refused});
+    }
+}
+
+TEST_F(HttpTest, RedirectsLeadToHttpAddressesOnly) {
+    std::wstring secure = L"https://" + Server() + L"/reply%3Ftext%3Dsecure";
+    for (int whole_address = 0; whole_address < 2; whole_address++) {
+        SCOPED_TRACE(whole_address ? "ReadInternetTextFromUrl" : "ReadInternetText");
+        int tls = ServerCount(L"tls");
+        for (std::wstring to : {secure, std::wstring(L"ftp://127.0.0.1/x"), std::wstring(L"file:///c:/windows/win.ini")}) {
+            std::wstring out = L"before";
+            EXPECT_FALSE(GetBy(whole_address, out, L"/redirect?to=" + to)) << fb_utf8(to);
+            EXPECT_EQ(out, L"before");
+        }
+        EXPECT_EQ(ServerCount(L"tls"), tls);  // no handshake was tried
+    }
+}
+
+// 303, and 301 and 302 after a POST, go on as a GET; 307 and 308 repeat the POST with its body.
+TEST_F(HttpTest, RedirectedPost) {
+    struct { const wchar_t* code; const wchar_t* line; bool body; } cases[] = {
+        {L"301", L"GET /echo", false}, {L"302", L"GET /echo", false}, {L"303", L"GET /echo", false},
+        {L"307", L"POST /echo", true}, {L"308", L"POST /echo", true}};
+    for (auto& c : cases) {
+        std::wstring out;
+        ASSERT_TRUE(ReadInternetText(out, L"BRISQUEL", Server(), 80, std::wstring(L"/redirect?to=/echo&code=") + c.code, L"q=1", true,
+                                     3000, settings))
+            << fb_utf8(c.code);
+        EXPECT_EQ(out.substr(0, out.find(L'\n')), c.line) << fb_utf8(c.code);
+        EXPECT_EQ(out.substr(out.find(L"\n\n") + 2), c.body ? L"q=1" : L"") << fb_utf8(c.code);
     }
 }
 
