@@ -235,4 +235,15 @@ TEST(Sheet, ScreenshotOfAModalSheet) {
     EXPECT_EQ(sheet.DoModal(nullptr, W, H, L"Lyrics panel settings", L"OK", L"Cancel"), 1);
     EXPECT_TRUE(saved_first);
     EXPECT_TRUE(saved_second);
+
+    Sheet empty;
+    bool saved_empty = false;
+    test_run_from_timer([&] {
+        if (!empty.hwnd || !IsWindowVisible(empty.hwnd)) return false;
+        saved_empty = test_save_window_bmp(empty.hwnd, dir + L"\\property_sheet_empty.bmp");
+        SendMessageW(GetDlgItem(empty.hwnd, IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    EXPECT_EQ(empty.DoModal(nullptr, W, H, L"No pages", L"OK", nullptr), 1);
+    EXPECT_TRUE(saved_empty);
 }
