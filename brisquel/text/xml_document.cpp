@@ -461,7 +461,7 @@ bool XmlDocument::GetNodeText(int position, std::wstring& text) const {
     uint32_t end = e.start + e.length - e.end_tag_length;
     if (end <= begin) return true;
     const wchar_t* t = m_text.c_str();
-    if (!wmemchr(t + begin, '<', end - begin)) {
+    if (FindUnit(t + begin, t + end, '<', '<') == t + end) {
         AppendDecoded(text, t + begin, end - begin);
         return true;
     }

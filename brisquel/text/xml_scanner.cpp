@@ -307,8 +307,8 @@ AttrToken NextAttrToken(AttrCursor& cur, bool value) {
     wchar_t c = cur.at(cur.pos);
     if (!c) return t;
     if (c == '"' || c == '\'') {
-        uint32_t i = cur.pos + 1;
-        while (cur.at(i) && cur.at(i) != c) ++i;
+        const wchar_t* q = cur.text + cur.pos + 1;
+        uint32_t i = (uint32_t)(FindUnit(q, cur.text + cur.end, c, 0) - cur.text);
         t.start = cur.pos + 1;
         t.length = i - t.start;
         t.quoted = true;

@@ -6,6 +6,9 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace xml_scan {
 
@@ -56,6 +59,21 @@ struct Node {
     uint32_t message_count;
     NodeMessage messages[4];
 };
+
+// The first unit in [p, end) that is a or b, or end.
+inline const wchar_t* FindUnit(const wchar_t* p, const wchar_t* end, wchar_t a, wchar_t b) {
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16((short)a), vb = _mm_set1_epi16((short)b);
+    for (; end - p >= 8; p += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (hits) return p + (__builtin_ctz((unsigned)hits) >> 1);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == a || *p == b) return p;
+    return end;
+}
 
 inline bool IsSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

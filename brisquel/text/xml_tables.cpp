@@ -221,8 +221,8 @@ std::wstring XmlDocument::DecodeEntities(const wchar_t* text, int length) {
 }
 
 void XmlDocument::AppendDecoded(std::wstring& out, const wchar_t* text, size_t len) {
-    const wchar_t* amp = (const wchar_t*)wmemchr(text, '&', len);
-    if (!amp) {
+    const wchar_t* amp = xml_scan::FindUnit(text, text + len, '&', '&');
+    if (amp == text + len) {
         out.append(text, len);
         return;
     }

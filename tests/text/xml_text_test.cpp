@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "text/xml_scanner.h"
 #include "xml_test_util.h"
 
 namespace {
@@ -42,6 +43,27 @@ TEST(XmlText, DecodeEntities) {
     // An explicit length never reads past it.
     EXPECT_EQ(L"&am", XmlDocument::DecodeEntities(L"&amp;", 3));
     EXPECT_EQ(L"", XmlDocument::DecodeEntities(nullptr));
+}
+
+// References and markup are looked for several units at a time: every place of the unit, in texts of every
+// length around the width of a step, and the end of the range as the answer when there is none.
+TEST(XmlText, FindUnitAtEveryPlace) {
+    for (size_t len = 0; len < 40; ++len) {
+        std::wstring text(len, L'x');
+        const wchar_t* end = text.c_str() + len;
+        EXPECT_EQ(end, xml_scan::FindUnit(text.c_str(), end, '&', 0)) << len;
+        for (size_t at = 0; at < len; ++at) {
+            std::wstring t = text;
+            t[at] = L'&';
+            if (at + 1 < len) t[at + 1] = L'<';  // a later second unit does not win
+            EXPECT_EQ(t.c_str() + at, xml_scan::FindUnit(t.c_str(), t.c_str() + len, '<', '&')) << len << " " << at;
+            // Nothing past the end of the range counts.
+            EXPECT_EQ(t.c_str() + at, xml_scan::FindUnit(t.c_str(), t.c_str() + at, '&', '&')) << at;
+        }
+    }
+    // 0x263C shares its low byte with '<': whole units are compared.
+    std::wstring wide(20, (wchar_t)0x263C);
+    EXPECT_EQ(wide.c_str() + 20, xml_scan::FindUnit(wide.c_str(), wide.c_str() + 20, '<', '<'));
 }
 
 TEST(XmlText, EscapeText) {
