@@ -20,6 +20,9 @@ constexpr DWORD kPageStyle = WS_CHILD | WS_DISABLED;                            
 
 // The items both forms share: the tab control and the frame the pages are placed over.
 void AddTabAndFrame(DialogTemplate& t, short width, short height) {
+    // The tab control's class is registered on request; the host may never have asked.
+    INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_TAB_CLASSES};
+    InitCommonControlsEx(&classes);
     t.Item(IDC_SHEET_TAB, WC_TABCONTROLW, 4, 4, width - 8, height - 24, L"Tab1", kTabStyle, WS_EX_NOPARENTNOTIFY);
     t.Item(IDC_SHEET_FRAME, L"STATIC", 8, 18, width - 16, height - 42, L"<empty>", kFrameStyle);
 }
