@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include "fb/cfg_var.h"
 #include "fb/services.h"
+#include "fb/album_art.h"
 #include "host.h"
+#include "host_album_art.h"
+#include "host_script.h"
 #include "host_playback.h"
 #include "host_tracks.h"
 #include "probe.h"
@@ -649,6 +652,38 @@ TEST_F(HostTest, SidecarTagsAndLengthReachTheHandle) {
     EXPECT_STREQ(info.info_get("bitrate"), "128");
     EXPECT_EQ(t->get_length(), 215.5);
     EXPECT_EQ(t->get_filestats().m_size, 4u);
+}
+
+TEST_F(HostTest, AlbumArtFromTheSidecarsPictureFieldsThenTheStub) {
+    make_host();
+    write_file(m_dir + L"\\front.bmp", "FRONT");
+    write_file(m_dir + L"\\stub.bmp", "STUB");
+    auto t = make_track(L"pictured.mp3", "title=x\n@art.front=front.bmp\n@art.back=gone.bmp\n");
+    auto bytes = [](const album_art_data_ptr& d) { return std::string((const char*)d->get_ptr(), d->get_size()); };
+    album_art_manager_instance_ptr art = standard_api_create_t<album_art_manager>()->instantiate();
+    abort_callback_impl abort;
+    ASSERT_TRUE(art->open(t->get_path(), abort));
+    EXPECT_EQ(bytes(art->query(album_art_ids::cover_front, abort)), "FRONT");
+    EXPECT_THROW(art->query(album_art_ids::cover_back, abort), exception_album_art_not_found) << "a missing file";
+    EXPECT_THROW(art->query(album_art_ids::disc, abort), exception_album_art_not_found) << "no field";
+    std::string stub = bytes(art->query_stub_image(abort));
+    EXPECT_EQ(stub.substr(0, 2), "BM");
+    EXPECT_EQ(stub.size(), host::builtin_album_art_stub().size());
+    EXPECT_FALSE(art->open("http://radio.invalid/stream", abort)) << "only local tracks have pictures";
+    EXPECT_THROW(art->query(album_art_ids::cover_front, abort), exception_album_art_not_found);
+
+    std::vector<string8> out;
+    host::script_context ctx(*h, [&](const string8& line) { out.push_back(line); });
+    ctx.base_dir = m_dir;
+    EXPECT_EQ(host::run_script_text(ctx, "art-stub stub.bmp\n"), 0);
+    EXPECT_EQ(bytes(art->query_stub_image(abort)), "STUB");
+    host::run_script_text(ctx, "art-stub none\n");
+    EXPECT_THROW(art->query_stub_image(abort), exception_album_art_not_found);
+    host::run_script_text(ctx, "art-stub builtin\n");
+    EXPECT_EQ(bytes(art->query_stub_image(abort)), stub);
+    abort.abort();
+    EXPECT_THROW(art->query_stub_image(abort), exception_aborted);
+    art->close();
 }
 
 TEST_F(HostTest, TrackFieldsForTitleFormatting) {

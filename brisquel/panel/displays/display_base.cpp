@@ -97,6 +97,9 @@ void CDisplayBase::OutputRow(int x, int y, const wchar_t* chars, int count, COLO
 }
 
 namespace {
+// Widths kept between lines for reuse, at most (longer lines get a buffer of their own).
+const size_t kKeptScratch = 1u << 16;
+
 bool IsBreakAfter(wchar_t c) {
     switch (c) {
     case L'\t': case L'\n': case L'\r': case L' ': case L'!': case L',': case L'.': case L':': case L';': case L'?':
@@ -153,6 +156,10 @@ void CDisplayBase::WrapLine(std::wstring_view text, display_rows& rows, prefix_m
         rows.push_back({(unsigned)count, (unsigned)std::max(0, width(count))});
         start += count;
     } while (start < length);
+    if (m_widths.capacity() > kKeptScratch) {  // one huge line does not keep its megabytes for the display's life
+        std::vector<int>().swap(m_widths);
+        std::vector<char>().swap(m_glued);
+    }
 }
 
 HDC CDisplayBase::BackgroundSource() const {

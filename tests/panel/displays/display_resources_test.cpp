@@ -107,6 +107,9 @@ TEST_F(ResourceTest, DisplaysGiveBackAllTheyMake) {
         current->UpdateBrush();
         current->UpdateFont();
         current->CopyParentBackground(true, nullptr);
+        HRGN damaged = CreateRectRgn(10, 10, 60, 40);  // the window's, as a full paint's update region
+        current->CopyParentBackground(false, damaged);
+        DeleteObject(damaged);
         current->LoadBackgroundImage(track);
         current->Draw(false);
     }
