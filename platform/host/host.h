@@ -210,6 +210,7 @@ public:
     player_host(const player_host&) = delete;
     player_host& operator=(const player_host&) = delete;
     static player_host* current();  // the live instance; null when none
+    const settings& get_settings() const { return m_settings; }
 
     // Components. Loading hands every configuration variable its stored bytes, then services_init(true).
     // After start(), a newly loaded component's initquit services get on_init at once.

@@ -1,9 +1,113 @@
 // Playback engine and the playback_control service.
 #include "host_playback.h"
 #include "host_tracks.h"
+#include "fb/input.h"
 #include <cmath>
 
 namespace host {
+
+void open_with_filesystems(player_host& h, const char* path, filesystem::t_open_mode mode, file_ptr& out, abort_callback& abort) {
+    for (auto& fs : h.all_services<filesystem>())
+        if (fs->is_our_path(path)) return fs->open(out, path, mode, abort);
+    throw exception_io_not_found("No filesystem for this location");
+}
+
+bool plays_through_input(const char* location) {
+    std::wstring local;
+    return !local_path_from_location(location, local);
+}
+
+// One track's decoder on its own thread: it reads until the data ends, counting what it produced.
+struct decode_session {
+    uint64_t serial = 0;
+    metadb_handle_ptr track;
+    abort_callback_impl abort;
+    std::thread thread;
+    std::atomic<uint64_t> bytes{0};
+    std::atomic<int64_t> micros{0};
+    std::atomic<bool> done{false};
+};
+
+playback_engine::~playback_engine() { end_decoding(); }
+
+uint64_t playback_engine::decoded_bytes() {
+    std::lock_guard<std::recursive_mutex> l(m_lock);
+    return m_decode ? m_decode->bytes.load() : 0;
+}
+double playback_engine::decoded_seconds() {
+    std::lock_guard<std::recursive_mutex> l(m_lock);
+    return m_decode ? m_decode->micros.load() / 1e6 : 0;
+}
+
+void playback_engine::end_decoding() {
+    std::shared_ptr<decode_session> s;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        s.swap(m_decode);
+    }
+    if (!s) return;
+    s->abort.abort();
+    if (s->thread.joinable()) s->thread.join();
+}
+
+void playback_engine::start_decoding(const metadb_handle_ptr& track) {
+    auto s = std::make_shared<decode_session>();
+    s->track = track;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        s->serial = ++m_decode_serial;
+        m_decode = s;
+    }
+    player_host* host = &m_host;
+    s->thread = std::thread([this, host, s] {
+        string8 path = s->track->get_path();
+        try {
+            file_ptr f;
+            bool has_fs = false;
+            for (auto& fs : host->all_services<filesystem>())
+                if (fs->is_our_path(path.c_str())) has_fs = true;
+            // Filesystems first: a location that one of them claims is opened before any input sees it.
+            if (has_fs) open_with_filesystems(*host, path.c_str(), filesystem::open_mode_read, f, s->abort);
+            service_ptr_t<input_entry> in;
+            if (!input_pick(host->all_services<input_entry>(), f, path.c_str(), in)) throw exception_io_data("Unsupported format");
+            input_decoder_ptr dec;
+            in->open_for_decoding(dec, f, path.c_str(), s->abort);
+            dec->initialize(s->track->get_subsong_index(), 0, s->abort);
+            for (;;) {
+                audio_chunk chunk;
+                if (!dec->run(chunk, s->abort)) break;
+                s->bytes += chunk.source_bytes;
+                s->micros += (int64_t)(chunk.duration * 1e6);
+                file_info info;
+                double delta = 0;
+                if (dec->get_dynamic_info(info, delta))
+                    host->main_queue().post([this, info, serial = s->serial] {
+                        if (serial != m_decode_serial) return;
+                        dispatch(play_callback_static::flag_on_playback_dynamic_info,
+                                 [&](play_callback_static& cb) { cb.on_playback_dynamic_info(info); });
+                    });
+                if (dec->get_dynamic_info_track(info, delta))
+                    host->main_queue().post([this, info, serial = s->serial] {
+                        if (serial == m_decode_serial) set_dynamic_track_info(info);
+                    });
+            }
+        } catch (const exception_aborted&) {
+        } catch (const std::exception& e) {
+            if (!s->abort.is_aborting()) host->console_out().print_line(("Unplayable: " + path + ": " + e.what()).c_str());
+        }
+        s->done = true;
+        host->main_queue().post([this, serial = s->serial] { on_decoder_done(serial); });
+    });
+}
+
+void playback_engine::on_decoder_done(uint64_t serial) {
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        if (!m_playing || !m_decode || m_decode->serial != serial) return;
+        if (m_position_ms < m_decode->micros / 1000.0) return;  // the clock reaches the end later
+    }
+    finish_track();
+}
 
 void playback_engine::dispatch(unsigned flag, const std::function<void(play_callback_static&)>& fn) {
     for (auto& cb : m_host.all_services<play_callback_static>()) {
@@ -76,6 +180,7 @@ void playback_engine::play(const metadb_handle_ptr& track, playback_control::t_t
 }
 
 void playback_engine::begin_track(const metadb_handle_ptr& track, bool paused) {
+    end_decoding();
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
         m_track = track;
@@ -89,6 +194,14 @@ void playback_engine::begin_track(const metadb_handle_ptr& track, bool paused) {
     }
     metadb_handle_ptr t = track;
     dispatch(play_callback_static::flag_on_playback_new_track, [&](play_callback_static& cb) { cb.on_playback_new_track(t); });
+    if (plays_through_input(track->get_path())) {
+        bool still = false;
+        {
+            std::lock_guard<std::recursive_mutex> l(m_lock);
+            still = m_playing && m_track == t;
+        }
+        if (still) start_decoding(t);
+    }
 }
 
 void playback_engine::stop(playback_control::t_stop_reason reason) {
@@ -103,6 +216,8 @@ void playback_engine::stop(playback_control::t_stop_reason reason) {
         m_has_dynamic = false;
         m_dynamic.reset();
     }
+    end_decoding();
+    if (on_stopped) on_stopped();
     dispatch(play_callback_static::flag_on_playback_stop, [&](play_callback_static& cb) { cb.on_playback_stop(reason); });
 }
 
@@ -206,25 +321,36 @@ bool playback_engine::format_title(titleformat_hook* hook, string8& out, const t
 void playback_engine::on_clock(double ms) {
     double time_event = -1;
     bool ended = false;
-    metadb_handle_ptr finished;
     {
         std::lock_guard<std::recursive_mutex> l(m_lock);
         if (!m_playing) return;
         if (!m_paused) m_position_ms += ms;
         double position = m_position_ms / 1000.0;
-        if (m_length > 0 && position >= m_length) {
+        if (m_decode) {
+            // A decoded track lasts as long as its data, whatever its stated length.
+            double end = m_decode->micros / 1e6;
+            if (m_decode->done && position >= end) m_position_ms = end * 1000.0, ended = true;
+        } else if (m_length > 0 && position >= m_length) {
             m_position_ms = m_length * 1000.0;
             ended = true;
-            finished = m_track;
-        } else if (std::floor(position) > m_last_time_event) {
+        }
+        if (!ended && std::floor(position) > m_last_time_event) {
             m_last_time_event = std::floor(position);
             time_event = m_last_time_event;
         }
     }
     if (time_event >= 0)
         dispatch(play_callback_static::flag_on_playback_time, [&](play_callback_static& cb) { cb.on_playback_time(time_event); });
-    if (!ended) return;
-    metadb_handle_ptr next;
+    if (ended) finish_track();
+}
+
+void playback_engine::finish_track() {
+    metadb_handle_ptr finished, next;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        if (!m_playing) return;
+        finished = m_track;
+    }
     if (next_at_end && next_at_end(finished, next) && next.is_valid()) {
         // Going on to the next track is a track change like any other: the old one stops first.
         {

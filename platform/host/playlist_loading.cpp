@@ -1,22 +1,14 @@
 // The player's playlist loading (a loader chosen by the file's content type, else by the path's
 // extension) and its information hints for tracks that no file describes.
 #include "host.h"
+#include "host_playback.h"
 #include "host_tracks.h"
 #include "fb/metadb_io.h"
+#include "fb/input.h"
 #include "fb/playlist.h"
 
 namespace host {
 namespace {
-
-string8 extension_of(const char* path) {
-    string8 p = path;
-    size_t end = p.find_first_of("?#", p.find("://") == string8::npos ? 0 : p.find("://") + 3);
-    if (end != string8::npos) p.resize(end);
-    size_t slash = p.find_last_of("/\\");
-    size_t dot = p.rfind('.');
-    if (dot == string8::npos || (slash != string8::npos && dot < slash)) return {};
-    return p.substr(dot + 1);
-}
 
 class playlist_loading_service : public playlist_loading {
 public:
@@ -24,7 +16,7 @@ public:
 
     void load_playlist(const file_ptr& hint, const char* path, playlist_loader_callback& callback, abort_callback& abort) override {
         file_ptr f = hint;
-        if (!f) open_file(f, path, abort);
+        if (!f) open_with_filesystems(m_host, path, filesystem::open_mode_read, f, abort);
         auto loaders = m_host.all_services<playlist_loader>();
         service_ptr_t<playlist_loader> chosen;
         string8 type;
@@ -35,7 +27,7 @@ public:
                     break;
                 }
         }
-        string8 ext = extension_of(path);
+        string8 ext = input_extension_of(path);
         if (!chosen && !ext.empty()) {
             for (auto& l : loaders)
                 if (_stricmp(l->get_extension(), ext.c_str()) == 0) {
@@ -48,12 +40,6 @@ public:
     }
 
 private:
-    void open_file(file_ptr& out, const char* path, abort_callback& abort) {
-        for (auto& fs : m_host.all_services<filesystem>())
-            if (fs->is_our_path(path)) return fs->open(out, path, filesystem::open_mode_read, abort);
-        throw exception_io_not_found("No filesystem for this location");
-    }
-
     player_host& m_host;
 };
 

@@ -165,3 +165,32 @@ bool filesystem::g_get_canonical_path(const char* path, string8& out) {
     out = path;
     return false;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Input statics: the chain over every input service.
+
+#include "fb/input.h"
+
+bool input_entry::g_find(service_ptr_t<input_entry>& out, const file_ptr& file, const char* path) {
+    std::vector<service_ptr_t<input_entry>> inputs;
+    service_enum_t<input_entry> e;
+    service_ptr_t<input_entry> in;
+    while (e.next(in)) inputs.push_back(in);
+    return input_pick(inputs, file, path, out);
+}
+
+static service_ptr_t<input_entry> input_for(const file_ptr& file, const char* path) {
+    service_ptr_t<input_entry> in;
+    if (!input_entry::g_find(in, file, path)) throw exception_io_data("Unsupported format: " + string8(path));
+    return in;
+}
+
+void input_entry::g_open_for_decoding(input_decoder_ptr& out, const file_ptr& file, const char* path, abort_callback& abort) {
+    input_for(file, path)->open_for_decoding(out, file, path, abort);
+}
+void input_entry::g_open_for_info_read(input_info_reader_ptr& out, const file_ptr& file, const char* path, abort_callback& abort) {
+    input_for(file, path)->open_for_info_read(out, file, path, abort);
+}
+void input_entry::g_open_for_info_write(input_info_writer_ptr& out, const file_ptr& file, const char* path, abort_callback& abort) {
+    input_for(file, path)->open_for_info_write(out, file, path, abort);
+}

@@ -59,3 +59,34 @@ GUID hasher_md5_result::as_guid() const {
     memcpy(&g, m_data, sizeof(g));
     return g;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The input chain
+
+#include "fb/input.h"
+
+string8 input_extension_of(const char* path) {
+    string8 p = path ? path : "";
+    size_t scheme = p.find("://");
+    size_t start = scheme == string8::npos ? 0 : scheme + 3;
+    size_t end = p.find_first_of("?#", start);
+    if (end != string8::npos) p.resize(end);
+    size_t slash = p.find_last_of("/\\");
+    size_t dot = p.rfind('.');
+    if (dot == string8::npos || dot < start || (slash != string8::npos && dot < slash)) return {};
+    return p.substr(dot + 1);
+}
+
+bool input_pick(const std::vector<service_ptr_t<input_entry>>& inputs, const file_ptr& file, const char* path,
+                service_ptr_t<input_entry>& out) {
+    string8 type;
+    if (file.is_valid() && file->get_content_type(type) && !type.empty()) {
+        for (auto& in : inputs)
+            if (in->is_our_content_type(type.c_str())) return out = in, true;
+    }
+    string8 ext = input_extension_of(path);
+    for (auto& in : inputs)
+        if (in->is_our_path(path, ext.c_str())) return out = in, true;
+    out.release();
+    return false;
+}

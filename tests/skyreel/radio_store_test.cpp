@@ -178,18 +178,18 @@ TEST(PasswordDigest, StoredProtected) {
 // With the player
 
 namespace {
-// Records what the purge asks the playlists to drop.
-class recording_playlist_manager : public playlist_manager {
-public:
-    void remove_items_from_all_playlists(const metadb_handle_list& tracks) override {
-        for (auto& t : tracks) removed().push_back(t->get_path());
+// What the purge asked the playlists to drop: the locations of a playlist holding the given tracks that
+// are gone from it.
+std::vector<string8> dropped_from(size_t p, const metadb_handle_list& tracks) {
+    auto pm = standard_api_create_t<playlist_manager>();
+    std::vector<string8> out;
+    for (auto& t : tracks) {
+        size_t at;
+        if (!pm->playlist_find_item(p, t, at) && std::find(out.begin(), out.end(), t->get_path()) == out.end())
+            out.push_back(t->get_path());
     }
-    static std::vector<string8>& removed() {
-        static std::vector<string8> r;
-        return r;
-    }
-};
-host::host_service<recording_playlist_manager> g_recording_playlists("recording playlists", -1);
+    return out;
+}
 }  // namespace
 
 class RadioPlayer : public ::testing::Test {
@@ -201,7 +201,6 @@ protected:
     }
     void SetUp() override {
         m_out = std::make_unique<output_watch>(*s_host);
-        recording_playlist_manager::removed().clear();
     }
 
     struct loaded {
@@ -363,9 +362,12 @@ TEST_F(RadioPlayer, DuplicateLocationThenPurge) {
 
     // Purging up to the later record drops the earlier one and the middle one; the later record keeps
     // the map entry and its playlist entries.
+    auto pm = standard_api_create_t<playlist_manager>();
+    size_t p = pm->create_playlist("purge", SIZE_MAX);
+    pm->playlist_add_items(p, r.tracks, false);
     size_t before = CountTrackInfos();
     PurgeTrackInfos(later_seq);
-    auto& removed = recording_playlist_manager::removed();
+    auto removed = dropped_from(p, r.tracks);
     EXPECT_EQ(std::count(removed.begin(), removed.end(), dup), 0);
     EXPECT_EQ(std::count(removed.begin(), removed.end(), other), 1);
     EXPECT_FALSE(ContainsTrackInfo(other.c_str()));
@@ -373,9 +375,9 @@ TEST_F(RadioPlayer, DuplicateLocationThenPurge) {
     EXPECT_EQ(FindTrackInfo(dup.c_str())->get_title(), "later");
     EXPECT_LE(CountTrackInfos(), before - 2);
 
-    removed.clear();
     PurgeTrackInfos(later_seq + 1);
-    EXPECT_EQ(removed, std::vector<string8>{dup});
+    EXPECT_EQ(dropped_from(p, r.tracks), (std::vector<string8>{dup, other}));
+    pm->remove_playlist(p);
     EXPECT_FALSE(ContainsTrackInfo(dup.c_str()));
     EXPECT_EQ(CountTrackInfos(), 0u);
 }
