@@ -131,10 +131,11 @@ private:
     HGDIOBJ m_old;
 };
 
-// A window's DC from GetDC, released for one scope.
+// A window's DC from GetDC (the client area) or GetWindowDC (the whole window), released for one scope.
 class window_dc {
 public:
-    explicit window_dc(HWND wnd) : m_wnd(wnd), m_dc(GetDC(wnd)) {}
+    enum area { client, whole };
+    explicit window_dc(HWND wnd, area of = client) : m_wnd(wnd), m_dc(of == whole ? GetWindowDC(wnd) : GetDC(wnd)) {}
     ~window_dc() {
         if (m_dc) ReleaseDC(m_wnd, m_dc);
     }

@@ -1,4 +1,5 @@
-// Saves what a window shows on screen as a 24-bit BMP, to look at (convert it to PNG for viewing).
+// Saves what a window shows as a 24-bit BMP, to look at (convert it to PNG for viewing). The pixels come
+// from the window's own surface, so other programs' windows on the same display never cover it.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -11,8 +12,9 @@ inline bool test_save_window_bmp(HWND window, const std::wstring& path) {
     if (!GetWindowRect(window, &r)) return false;
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return false;
-    win32::window_dc screen(nullptr);
-    win32::unique_dc mem(CreateCompatibleDC(screen.get()));
+    win32::window_dc own(window, win32::window_dc::whole);
+    if (!own) return false;
+    win32::unique_dc mem(CreateCompatibleDC(own.get()));
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = w;
@@ -20,11 +22,11 @@ inline bool test_save_window_bmp(HWND window, const std::wstring& path) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     void* bits = nullptr;
-    win32::unique_bitmap dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    win32::unique_bitmap dib(CreateDIBSection(own.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!mem || !dib) return false;
     {
         win32::selected_object selected(mem.get(), dib.get());
-        if (!BitBlt(mem.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY)) return false;
+        if (!BitBlt(mem.get(), 0, 0, w, h, own.get(), 0, 0, SRCCOPY)) return false;
         GdiFlush();
     }
     DWORD image = ((DWORD(w) * 3 + 3) & ~3u) * DWORD(h);
