@@ -1,4 +1,4 @@
-// album_art_manager over the sidecar's picture fields, and the stub picture.
+// album_art_manager over the components' extractors and the sidecar's picture fields, and the stub picture.
 #include "host_album_art.h"
 #include "fb/album_art.h"
 #include "host_script.h"
@@ -10,17 +10,7 @@ namespace {
 
 const size_t kMaxPicture = 32u << 20;
 
-class art_bytes : public album_art_data {
-public:
-    explicit art_bytes(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    const void* get_ptr() const override { return m_bytes.data(); }
-    size_t get_size() const override { return m_bytes.size(); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
-album_art_data_ptr make_data(std::vector<uint8_t> bytes) { return fb_new<art_bytes>(std::move(bytes)); }
+album_art_data_ptr make_data(std::vector<uint8_t> bytes) { return album_art_data_from(std::move(bytes)); }
 
 const char* field_of(const GUID& what) {
     if (what == album_art_ids::cover_front) return "art.front";
@@ -48,6 +38,7 @@ public:
     album_art_data_ptr query(const GUID& what, abort_callback& abort) override;
     album_art_data_ptr query_stub_image(abort_callback& abort) override;
     void close() override {
+        m_extracted.release();
         m_info.reset();
         m_folder.clear();
         m_open = false;
@@ -56,6 +47,7 @@ public:
 private:
     album_art_manager_impl& m_owner;
     player_host& m_host;
+    album_art_extractor_instance_ptr m_extracted;  // a component's pictures of the open track
     file_info m_info;
     std::wstring m_folder;
     bool m_open = false;
@@ -95,11 +87,34 @@ private:
     std::wstring m_stub_file;
 };
 
+string8 extension_of(const char* path) {
+    const char* dot = strrchr(path, '.');
+    const char* slash = strrchr(path, '/');
+    const char* back = strrchr(path, '\\');
+    if (!dot || (slash && slash > dot) || (back && back > dot)) return string8();
+    return string8(dot + 1);
+}
+
 bool art_instance::open(const char* path, abort_callback& abort) {
     abort.check();
     close();
+    if (!path) return false;
+    // A component that claims the track answers for it; its failures mean no art, as for a missing file.
+    string8 ext = extension_of(path);
+    for (auto& x : m_host.all_services<album_art_extractor>()) {
+        if (!x->is_our_path(path, ext.c_str())) continue;
+        try {
+            m_extracted = x->open(file_ptr(), path, abort);
+        } catch (const exception_aborted&) {
+            throw;
+        } catch (const std::exception&) {
+            m_extracted.release();
+        }
+        m_open = m_extracted.is_valid();
+        return m_open;
+    }
     std::wstring local;
-    if (!path || !local_path_from_location(path, local)) return false;
+    if (!local_path_from_location(path, local)) return false;
     metadb_handle_ptr track = m_host.tracks().handle(path);
     m_open = track && track->get_info(m_info);
     m_folder = folder_of(local);
@@ -108,6 +123,7 @@ bool art_instance::open(const char* path, abort_callback& abort) {
 
 album_art_data_ptr art_instance::query(const GUID& what, abort_callback& abort) {
     abort.check();
+    if (m_extracted) return m_extracted->query(what, abort);
     const char* field = field_of(what);
     const char* name = (m_open && field) ? m_info.info_get(field) : nullptr;
     if (!name || !*name) throw exception_album_art_not_found();
@@ -124,13 +140,40 @@ album_art_data_ptr art_instance::query_stub_image(abort_callback& abort) {
 }
 
 host_service<album_art_manager_impl> g_album_art("album art (sidecar pictures)");
-class_name g_album_art_name(album_art_manager::class_guid, "album_art_manager");
+class_name g_album_art_name(album_art_manager::class_guid, "album_art_manager"),
+    g_extractor_name(album_art_extractor::class_guid, "album_art_extractor");
 
 script_command g_art_stub("art-stub", "art-stub FILE|none|builtin  the stub picture for tracks without art",
                           [](script_context& ctx, const string8& args) {
                               if (args == "builtin") reset_album_art_stub(ctx.host);
                               else set_album_art_stub(ctx.host, args == "none" ? std::wstring() : ctx.resolve(args));
                           });
+
+// "albumart N|LOCATION": the front cover of track N of the list, or of a location.
+void cmd_albumart(script_context& ctx, const string8& args) {
+    if (args.empty()) return ctx.error("albumart: expected a track number or a location");
+    string8 location = args;
+    char* end = nullptr;
+    unsigned long n = strtoul(args.c_str(), &end, 10);
+    if (end && *end == 0 && n >= 1) {
+        auto list = ctx.host.tracks().list();
+        if (n > list.size()) return ctx.error("albumart: no track " + args);
+        location = list[n - 1]->get_path();
+    }
+    abort_callback_dummy abort;
+    auto inst = ctx.host.get_service<album_art_manager>()->instantiate();
+    album_art_data_ptr data;
+    try {
+        if (inst->open(location.c_str(), abort)) data = inst->query(album_art_ids::cover_front, abort);
+    } catch (const exception_album_art_not_found&) {
+    }
+    if (!data) return ctx.out("no art");
+    string8 md5 = ctx.host.get_service<hasher_md5>()->process_single(data->get_ptr(), data->get_size()).to_hex();
+    ctx.out("front cover: " + std::to_string(data->get_size()) + " bytes, md5 " + md5);
+}
+
+script_command g_albumart("albumart", "albumart N|LOCATION  size and MD5 of the front cover of track N or a location",
+                          cmd_albumart);
 
 }  // namespace
 

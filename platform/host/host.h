@@ -277,7 +277,11 @@ public:
     bool is_initializing() override { return m_initializing; }
     bool is_shutting_down() override { return m_shutting_down; }
     string8 get_module_file_name(HINSTANCE module) override;
-    string8 get_version_string() override { return m_settings.version; }
+    string8 get_version_string() override;
+    void set_version_string(const string8& version);  // as if another player version ran
+    // A player service added while the player runs (a test's fake component record), after the others
+    // of its class.
+    void add_service(const GUID& cls, const char* name, service_ptr_t<service_base> obj);
 
 private:
     struct entry {
@@ -305,6 +309,13 @@ private:
 
     std::recursive_mutex m_registry_lock;
     std::vector<std::pair<const service_registration*, service_ptr_t<service_base>>> m_host_services;
+    struct added_service {
+        GUID cls;
+        string8 name;
+        service_ptr_t<service_base> obj;
+    };
+    std::vector<added_service> m_added_services;
+    string8 m_version;  // guarded by m_registry_lock
     std::vector<std::unique_ptr<component>> m_components;
     std::map<GUID, std::vector<entry>, guid_compare> m_index;
 

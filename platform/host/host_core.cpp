@@ -183,7 +183,7 @@ string8 location_from_local_path(const std::wstring& path) { return "file://" + 
 
 // ---------------------------------------------------------------------------------------------------------
 
-player_host::player_host(const settings& s) : m_settings(s), m_main_thread(GetCurrentThreadId()) {
+player_host::player_host(const settings& s) : m_settings(s), m_main_thread(GetCurrentThreadId()), m_version(s.version) {
     if (g_current) throw std::logic_error("another player_host is alive");
     g_current = this;
     m_console.set_echo(s.echo_console);
@@ -409,6 +409,7 @@ void player_host::quit() {
         m_index.clear();
     }
     m_host_services.clear();
+    m_added_services.clear();
     // Component windows live below the main window: they go before the code that runs them.
     m_main_window.reset();
     pump_messages();
@@ -428,10 +429,28 @@ const std::vector<player_host::entry>& player_host::entries_for(const GUID& cls)
     std::vector<entry> list;
     for (auto& [reg, obj] : m_host_services)
         if (reg->get_class() == cls) list.push_back({obj.get_ptr(), nullptr, SIZE_MAX});
+    for (auto& a : m_added_services)
+        if (a.cls == cls) list.push_back({a.obj.get_ptr(), nullptr, SIZE_MAX});
     for (size_t i = 0; i < m_components.size(); i++)
         for (service_factory_base* f = m_components[i]->client->get_service_list(); f; f = f->get_next())
             if (f->get_class_guid() == cls) list.push_back({nullptr, f, i});
     return m_index.emplace(cls, std::move(list)).first->second;
+}
+
+void player_host::add_service(const GUID& cls, const char* name, service_ptr_t<service_base> obj) {
+    std::lock_guard<std::recursive_mutex> l(m_registry_lock);
+    m_added_services.push_back({cls, name, obj});
+    m_index.erase(cls);
+}
+
+string8 player_host::get_version_string() {
+    std::lock_guard<std::recursive_mutex> l(m_registry_lock);
+    return m_version;
+}
+
+void player_host::set_version_string(const string8& version) {
+    std::lock_guard<std::recursive_mutex> l(m_registry_lock);
+    m_version = version;
 }
 
 size_t player_host::service_count(const GUID& cls) {
@@ -462,6 +481,7 @@ std::vector<player_host::service_info> player_host::list_services() {
     std::lock_guard<std::recursive_mutex> l(m_registry_lock);
     std::vector<service_info> out;
     for (auto& [reg, obj] : m_host_services) out.push_back({reg->get_class(), "player", reg->get_name()});
+    for (auto& a : m_added_services) out.push_back({a.cls, "player", a.name});
     for (auto& c : m_components)
         for (service_factory_base* f = c->client->get_service_list(); f; f = f->get_next())
             out.push_back({f->get_class_guid(), c->file_name, ""});

@@ -1,5 +1,6 @@
 // The radio component's stored settings, favourites and histories.
 #include "radio_settings.h"
+#include "registration.h"
 #include <algorithm>
 #include <cstdlib>
 #include <wincrypt.h>
@@ -138,9 +139,7 @@ void AddToHistory(cfg_string_list& history, const string8& value) {
 
 // ---------------------------------------------------------------------------------------------------------
 // The settings, built before any of the component's services (whose factories other files define) and
-// in this order; destroyed in the reverse order.
-
-#define SKYREEL_SETTING __attribute__((init_priority(1000)))
+// in this order (registration.h); destroyed in the reverse order.
 
 const char* const default_album_art_url = "http://art.skyreel.invalid/logo_black.png";
 
@@ -169,8 +168,8 @@ SKYREEL_SETTING cfg_string_list cfg_history_tags({0x66f71b5a, 0xb0ec, 0x4076, {0
 SKYREEL_SETTING cfg_string_list cfg_history_track_ids({0x348fbb33, 0x0101, 0x4bd0, {0x9f, 0xdc, 0xaf, 0xfe, 0x6a, 0x30, 0xac, 0xa6}});
 SKYREEL_SETTING cfg_string_list cfg_history_custom({0x464392bd, 0x18a9, 0x4127, {0x85, 0x51, 0x81, 0x5f, 0xfe, 0x0c, 0x6e, 0x68}});
 // The first two services of the component's registration.
-SKYREEL_SETTING advconfig_branch_factory advconfig_branch_lastfm_radio("Skyreel Radio", guid_advconfig_branch_lastfm_radio,
+SKYREEL_SERVICE(reg_advconfig_branch) advconfig_branch_factory advconfig_branch_lastfm_radio("Skyreel Radio", guid_advconfig_branch_lastfm_radio,
                                                                        guid_advconfig_branch_parent, 0.0);
-SKYREEL_SETTING advconfig_checkbox_factory advconfig_default_order_checkbox(
+SKYREEL_SERVICE(reg_advconfig_default_order_checkbox) advconfig_checkbox_factory advconfig_default_order_checkbox(
     "Set playback order to 'Default' and disable 'Playback Follows Cursor' when playing Last.fm radio.",
     guid_advconfig_default_order_checkbox, guid_advconfig_branch_lastfm_radio, 0.0, false);

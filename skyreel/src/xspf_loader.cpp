@@ -1,6 +1,7 @@
 // XSPF playlist loading for station requests.
 #include "xspf_loader.h"
 #include "fb/metadb_io.h"
+#include "registration.h"
 #include "track_info.h"
 #include <tinyxml2.h>
 
@@ -129,5 +130,4 @@ void ReadXspfPlaylist(const char* path, const file_ptr& file, playlist_loader_ca
     hints->on_done();
 }
 
-// Registered with the component's other services.
-static service_factory_single_t<playlist_loader_lastfm_radio> g_playlist_loader_lastfm_radio;
+SKYREEL_SERVICE(reg_playlist_loader) service_factory_single_t<playlist_loader_lastfm_radio> g_playlist_loader_lastfm_radio;

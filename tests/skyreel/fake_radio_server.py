@@ -5,7 +5,8 @@ Service requests:
   /radio/handshake.php   sign-in: session key, base_url (this server), base_path "/radio"
   /radio/adjust.php      tunes the session to the station in `url`
   /radio/xspf.php        the tuned station's playlist (XSPF); each track's album is the station address
-  /image/NAME            a small PNG (the playlists' album art, and the album-art default in the demo)
+  /image/NAME            a small PNG whose colour follows NAME (the playlists' album art, and the
+                         album-art default in the demo)
 
 Test requests:
   /_control?name=value&...  sets switches (reset=1 first restores every default and forgets requests;
@@ -18,6 +19,9 @@ Switches:
   adjust      normal | stall | huge;  tune_error=N answers "error=N"
   xspf        normal | empty | malformed | stall | huge
   tracks      tracks per playlist (default 5)
+  image       normal | nolength (no Content-Length, the connection closes at the end) | huge (17 MiB,
+              no length) | missing (404)
+  image_url   the playlists' <image> text instead of this server's /image/N.jpg ("none": no element)
   adjust_delay_ms, xspf_delay_ms   pauses before answering
 """
 import http.server
@@ -45,6 +49,8 @@ DEFAULTS = {
     "tracks": "5",
     "adjust_delay_ms": "0",
     "xspf_delay_ms": "0",
+    "image": "normal",
+    "image_url": "",
 }
 
 lock = threading.Lock()
@@ -64,7 +70,9 @@ def png(width, height, rgb):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-PNG = png(16, 16, (0xC0, 0x20, 0x20))
+def image_for(path):
+    h = zlib.crc32(path.encode("utf-8"))
+    return png(16, 16, (h & 0xFF, (h >> 8) & 0xFF, (h >> 16) & 0xFF))
 
 
 def switch(name):
@@ -95,13 +103,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
         release.wait(60)
 
-    def huge(self, content_type="text/plain"):
+    def huge(self, content_type="text/plain", chunks=160):
         self.send_response(200)
         self.send_header("Content-Type", content_type)
         self.end_headers()
         chunk = b"x" * 65536
         try:
-            for _ in range(160):  # 10 MiB
+            for _ in range(chunks):  # 10 MiB by default
                 self.wfile.write(chunk)
         except (BrokenPipeError, ConnectionResetError):
             pass
@@ -135,8 +143,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/radio/xspf.php":
             return self.xspf(params)
         if url.path.startswith("/image/"):
-            return self.reply(PNG, content_type="image/png")
+            return self.image(url.path)
         self.reply("not found", status=404)
+
+    def image(self, path):
+        mode = switch("image")
+        if mode == "missing":
+            return self.reply("not found", status=404)
+        if mode == "huge":
+            return self.huge("image/png", 272)
+        data = image_for(path)
+        if mode == "nolength":
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.end_headers()
+            fake_server.send(self.wfile, data)
+            return
+        self.reply(data, content_type="image/png")
 
     def handshake(self, params):
         mode = switch("handshake")
@@ -195,16 +218,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               '</location></track', ctype)
         host = "127.0.0.1:%d" % self.server.server_address[1]
         tracks = []
+        image_url = switch("image_url")
         count = 0 if mode == "empty" else int(switch("tracks"))
         for i in range(count):
             n = next(track_counter)
             tracks.append(
                 "<track><location>http://%s/stream/%d.mp3</location><title>Track %d</title><id>%d</id>"
                 "<album>%s</album><creator>Artist %d</creator><duration>215000</duration>"
-                "<image>http://%s/image/%d.jpg</image><lastfm:trackauth>auth%d</lastfm:trackauth>"
+                "%s<lastfm:trackauth>auth%d</lastfm:trackauth>"
                 "<lastfm:albumId>%d</lastfm:albumId><lastfm:artistId>%d</lastfm:artistId>"
                 '<link rel="http://www.last.fm/trackpage">http://www.last.fm/music/%d</link></track>'
-                % (host, n, i + 1, n, escape(station), i + 1, host, n, n, n, n, n))
+                % (host, n, i + 1, n, escape(station), i + 1,
+                   "" if image_url == "none" else "<image>%s</image>" % escape(image_url or "http://%s/image/%d.jpg" % (host, n)),
+                   n, n, n, n))
         self.reply('<?xml version="1.0" encoding="UTF-8"?>\n<playlist version="1" xmlns:lastfm="http://www.audioscrobbler.net/dtd/xspf-lastfm">'
                    "<title>Station</title><trackList>%s</trackList></playlist>" % "".join(tracks), ctype)
 

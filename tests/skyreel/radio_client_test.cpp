@@ -1,6 +1,7 @@
 // The radio web-service client against the fake service (fake_radio_server.py), through the stand-in
 // player's http:// filesystem and playlist loading.
 #include "radio_test_host.h"
+#include "fake_radio.h"
 #include "fb/text_file.h"
 #include "radio_client.h"
 #include "radio_settings.h"
@@ -13,67 +14,6 @@ namespace {
 const char kDigest[] = "d41d8c98f00b204e9800998ecf8427e1";
 const char kStation[] = "lastfm://artist/Cher/similarartists";
 const char kSignInPopup[] = "Error retrieving Last.fm radio playlist: Please check your username, password, or Internet connection.";
-
-string8 server() { return "127.0.0.1:" + std::to_string(test_server_port()); }
-
-string8 http_get(const string8& path) {
-    abort_callback_dummy abort;
-    file_ptr f;
-    filesystem::g_open_read(f, ("http://" + server() + path).c_str(), abort);
-    return text_file_loader::read(*f, abort);
-}
-
-void control(const string8& query) { http_get("/_control?" + query); }
-
-// The service requests the fake service got, as "path?query".
-std::vector<string8> requests() {
-    std::vector<string8> out;
-    string8 text = http_get("/_requests");
-    size_t pos = 0, nl;
-    while ((nl = text.find('\n', pos)) != string8::npos) {
-        out.push_back(text.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return out;
-}
-
-string8 path_of(const string8& request) { return request.substr(0, request.find('?')); }
-
-std::vector<string8> paths(const std::vector<string8>& reqs) {
-    std::vector<string8> out;
-    for (auto& r : reqs) out.push_back(path_of(r));
-    return out;
-}
-
-string8 percent_decode(const string8& s) {
-    string8 out;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += (char)std::stoi(s.substr(i + 1, 2), nullptr, 16);
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::map<string8, string8> params_of(const string8& request) {
-    std::map<string8, string8> out;
-    size_t q = request.find('?');
-    if (q == string8::npos) return out;
-    string8 query = request.substr(q + 1);
-    size_t pos = 0;
-    for (;;) {
-        size_t amp = query.find('&', pos);
-        string8 part = query.substr(pos, amp == string8::npos ? string8::npos : amp - pos);
-        size_t eq = part.find('=');
-        out[percent_decode(part.substr(0, eq))] = eq == string8::npos ? "" : percent_decode(part.substr(eq + 1));
-        if (amp == string8::npos) break;
-        pos = amp + 1;
-    }
-    return out;
-}
 
 size_t count_of(const std::vector<string8>& lines, const string8& line) { return std::count(lines.begin(), lines.end(), line); }
 

@@ -1,7 +1,8 @@
 // Album art: the player's manager that finds the pictures of a track (front cover, disc, icon, back cover)
 // and its stub picture for tracks without any.
 #pragma once
-#include "api.h"
+#include "services.h"
+#include <map>
 
 namespace album_art_ids {
 static constexpr GUID cover_front = {0xf1e66f4e, 0xfe09, 0x4b94, {0x91, 0xa3, 0x67, 0xc2, 0x3e, 0xd1, 0x44, 0x5e}};
@@ -45,4 +46,55 @@ class album_art_manager : public service_base {
     FB_DECLARE_SERVICE(album_art_manager, service_base, {0xab90fd55, 0x0b6f, 0x47b2, {0x8c, 0xd7, 0x61, 0x1d, 0x58, 0x6c, 0x4c, 0x45}})
 public:
     virtual album_art_manager_instance_ptr instantiate() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Component side: extractors that give the player the pictures of the tracks they know.
+
+// Pictures held in memory; any thread once filled.
+class album_art_extractor_instance : public service_base {
+    FB_DECLARE_SERVICE(album_art_extractor_instance, service_base,
+                       {0x8f3a51c2, 0x66d4, 0x4e09, {0xa1, 0x7b, 0x2c, 0x90, 0x5e, 0x13, 0xd8, 0x46}})
+public:
+    // Throws exception_album_art_not_found when the track has no picture of that kind.
+    virtual album_art_data_ptr query(const GUID& what, abort_callback& abort) = 0;
+};
+typedef service_ptr_t<album_art_extractor_instance> album_art_extractor_instance_ptr;
+
+class album_art_extractor : public service_base {
+    FB_DECLARE_SERVICE(album_art_extractor, service_base, {0x2b7e0c93, 0x4a18, 0x4f6d, {0x85, 0xe1, 0x3d, 0x09, 0xb4, 0x72, 0x6a, 0x1f}})
+public:
+    // Called on any of the player's threads.
+    virtual bool is_our_path(const char* path, const char* extension) = 0;
+    // hint: the track's file when the player has it open, else empty. Errors are thrown.
+    virtual album_art_extractor_instance_ptr open(file_ptr hint, const char* path, abort_callback& abort) = 0;
+};
+
+// An album_art_data over bytes it owns.
+class album_art_data_impl : public album_art_data {
+public:
+    explicit album_art_data_impl(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    const void* get_ptr() const override { return m_bytes.data(); }
+    size_t get_size() const override { return m_bytes.size(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+inline album_art_data_ptr album_art_data_from(std::vector<uint8_t> bytes) {
+    return fb_new<album_art_data_impl>(std::move(bytes));
+}
+
+// Pictures keyed by kind, set before the instance is handed out.
+class album_art_extractor_instance_simple : public album_art_extractor_instance {
+public:
+    void set(const GUID& what, album_art_data_ptr data) { m_pictures[what] = data; }
+    album_art_data_ptr query(const GUID& what, abort_callback& abort) override {
+        abort.check();
+        auto it = m_pictures.find(what);
+        if (it == m_pictures.end()) throw exception_album_art_not_found();
+        return it->second;
+    }
+
+private:
+    std::map<GUID, album_art_data_ptr, guid_compare> m_pictures;
 };
