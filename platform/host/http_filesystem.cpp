@@ -167,9 +167,6 @@ public:
     http_connection& operator=(const http_connection&) = delete;
 
     void open(const string8& url, const timeouts& t, abort_callback& abort, open_result& out) {
-        // A control character would end the request line early or add header lines of its own.
-        for (unsigned char c : url)
-            if (c < 0x20 || c == 0x7f) throw exception_io("Invalid address");
         auto result = std::make_shared<open_result>();
         run_abortable(
             m_worker, [h = m_handles, result, wide = fb_utf16(url), t] { send_request(*h, wide, t, *result); }, abort);
@@ -212,6 +209,9 @@ private:
 typedef std::unique_ptr<http_connection> connection_ptr;
 
 connection_ptr open_address(const string8& url, const timeouts& t, abort_callback& abort, open_result& out) {
+    // A control character would end the request line early or add header lines of its own.
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7f) throw exception_io("Invalid address");
     auto conn = std::make_unique<http_connection>();
     conn->open(url, t, abort, out);
     return conn;

@@ -3,7 +3,9 @@
 #include "fb/playlist.h"
 #include "fb/text_file.h"
 #include "radio_settings.h"
+#include "request_deadline.h"
 #include "xspf_loader.h"
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -26,6 +28,25 @@ bool g_handshake_host_set = false;
 
 // Held from sign-in to the end of the playlist load: the service keeps one tuned station per session.
 std::timed_mutex g_station_request_lock;
+
+// The longest that one request to the service (sign-in, tuning, playlist) may take as a whole.
+std::atomic<DWORD> g_request_limit_ms{60000};
+
+exception_io request_too_long() {
+    return exception_io("The radio service did not answer within " + std::to_string(g_request_limit_ms / 1000) + " seconds");
+}
+
+// Runs a request under its time limit; the abort when time runs out becomes an I/O failure that says so.
+template <class F>
+auto with_time_limit(abort_callback& abort, F&& request) {
+    request_deadline deadline(abort, g_request_limit_ms);
+    try {
+        return request(deadline);
+    } catch (const exception_aborted&) {
+        if (deadline.expired() && !abort.is_aborting()) throw request_too_long();
+        throw;
+    }
+}
 
 bool signed_in_locked() { return !g_session.key.empty() && g_session.key != kFailed; }
 
@@ -148,9 +169,11 @@ bool Handshake(abort_callback& abort) {
     }
     string8 reply;
     try {
-        file_ptr f;
-        filesystem::g_open_read(f, address.c_str(), abort);
-        reply = text_file_loader::read(*f, abort, kMaxServiceReply);
+        reply = with_time_limit(abort, [&](abort_callback& limited) {
+            file_ptr f;
+            filesystem::g_open_read(f, address.c_str(), limited);
+            return text_file_loader::read(*f, limited, kMaxServiceReply);
+        });
     } catch (const exception_io&) {
         return false;
     } catch (const exception_aborted&) {
@@ -183,9 +206,11 @@ bool AdjustStation(const string8& station_uri, string8& message, abort_callback&
     }
     string8 error = "0";
     try {
-        file_ptr f;
-        filesystem::g_open_read(f, address.c_str(), abort);
-        string8 reply = ReadServiceReply(f, abort, kMaxServiceReply, "The reply of the radio service is too large");
+        string8 reply = with_time_limit(abort, [&](abort_callback& limited) {
+            file_ptr f;
+            filesystem::g_open_read(f, address.c_str(), limited);
+            return ReadServiceReply(f, limited, kMaxServiceReply, "The reply of the radio service is too large");
+        });
         auto found = ScanReplyLines(reply, {"response", "error"});
         if (found.count("error")) error = found["error"];
     } catch (const std::exception& e) {
@@ -227,13 +252,20 @@ bool FetchStationPlaylist(const string8& station_uri, int quiet, metadb_handle_l
         address = "http://" + g_session.base_url + g_session.base_path + "/xspf.php?sk=" + UrlEncodeValue(g_session.key) +
                   "&discovery=1&desktop=" + lastfm_radio_client_version;
     }
+    request_deadline limited(abort, g_request_limit_ms);
     file_ptr reply;
-    filesystem::g_open_read(reply, address.c_str(), abort);
+    try {
+        filesystem::g_open_read(reply, address.c_str(), limited);
+    } catch (const exception_aborted&) {
+        if (limited.expired() && !abort.is_aborting()) throw request_too_long();
+        throw;
+    }
     file_ptr wrapped = fb_new<file_lastfm_radio>(reply);
     lastfm_radio_playlist_loader_callback callback(out);
     try {
-        playlist_loader::g_load_playlist_filehint(wrapped, address.c_str(), callback, abort);
+        playlist_loader::g_load_playlist_filehint(wrapped, address.c_str(), callback, limited);
     } catch (const exception_aborted&) {
+        if (limited.expired() && !abort.is_aborting()) ShowPopupMessage(kRetrievalError, request_too_long().what());
         return true;
     } catch (const std::exception& e) {
         if (!abort.is_aborting()) ShowPopupMessage(kRetrievalError, e.what());
@@ -250,6 +282,8 @@ bool FetchStationPlaylist(const string8& station_uri, int quiet, metadb_handle_l
     }
     return false;
 }
+
+void SetServiceRequestLimit(DWORD ms) { g_request_limit_ms = ms; }
 
 void ShowPopupMessage(const char* title, const char* text) {
     string8 message = string8(title) + ": " + text;

@@ -44,6 +44,10 @@ bool Handshake();
 bool AdjustStation(const string8& station_uri, string8& message, abort_callback& abort);
 bool AdjustStation(const string8& station_uri, string8& message);
 
+// Each request to the service (sign-in, tuning, playlist) ends after this long as a whole, with a failure
+// that says so; 60 s unless changed (tests shorten it). Audio streams have no such limit.
+void SetServiceRequestLimit(DWORD ms);
+
 // The worker step of a station request: sign in when needed, tune, fetch and load the playlist into `out`.
 // True means failed (already reported, or aborted and silent). quiet 0 reports an empty playlist in a
 // popup, anything else on the console. Requests are serialised, so that one station's playlist never

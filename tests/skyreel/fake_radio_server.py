@@ -18,6 +18,9 @@ Switches:
   expect_user, expect_md5   when set, a sign-in with other values is refused
   adjust      normal | stall | huge;  tune_error=N answers "error=N"
   xspf        normal | empty | malformed | stall | huge
+  each of the three also:  drip (a 200-byte reply, one byte every 0.4 s) | endless (a chunked body that
+              never ends) | big (200 MB with its Content-Length, the connection left open for another
+              request)
   tracks      tracks per playlist (default 5)
   image       normal | nolength (no Content-Length, the connection closes at the end) | huge (17 MiB,
               no length) | missing (404)
@@ -114,6 +117,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def hostile(self, mode, content_type="text/plain"):
+        """Answers in one of the hostile ways; False for any other mode."""
+        if mode not in ("drip", "endless", "big"):
+            return False
+        head = "HTTP/1.1 200 OK\r\nContent-Type: %s\r\n" % content_type
+        if mode == "drip":
+            body = b"x" * 200
+            if fake_server.send(self.wfile, (head + "Content-Length: %d\r\nConnection: close\r\n\r\n" % len(body)).encode()):
+                fake_server.drip(self.wfile, body, 0.4)
+        elif mode == "endless":
+            if fake_server.send(self.wfile, (head + "Transfer-Encoding: chunked\r\n\r\n").encode()):
+                fake_server.endless_chunks(self.wfile)
+        else:
+            size = 200000000
+            if fake_server.send(self.wfile, (head + "Content-Length: %d\r\n\r\n" % size).encode()):
+                fake_server.send_generated(self.wfile, size)
+        self.close_connection = True
+        return True
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         params = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
@@ -163,6 +185,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handshake(self, params):
         mode = switch("handshake")
+        if self.hostile(mode):
+            return
         if mode == "stall":
             return self.stall(False)
         if mode == "huge":
@@ -189,6 +213,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def adjust(self, params):
         time.sleep(int(switch("adjust_delay_ms")) / 1000.0)
         mode = switch("adjust")
+        if self.hostile(mode):
+            return
         if mode == "stall":
             return self.stall(False)
         if mode == "huge":
@@ -209,6 +235,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         time.sleep(int(switch("xspf_delay_ms")) / 1000.0)
         mode = switch("xspf")
         ctype = "application/xspf+xml"
+        if self.hostile(mode, ctype):
+            return
         if mode == "stall":
             return self.stall(True, ctype)
         if mode == "huge":

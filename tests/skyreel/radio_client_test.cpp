@@ -276,19 +276,58 @@ TEST_F(RadioService, AnAbortDuringLoadingFailsTheRequest) {
     EXPECT_EQ(count_of(m_out->console(), "Problem retrieving Last.fm radio playlist: Empty playlist."), 0u);
 }
 
-TEST_F(RadioService, HugeRepliesFailWithoutFillingMemory) {
-    control("handshake=huge");
-    EXPECT_TRUE(fetch(kStation).failed);
-    expect_single_popup(kSignInPopup);
+// Too large with or without a length; "big" also leaves the connection open, so that WinINet would read
+// all 200 MB before closing it. Each fails at once.
+TEST_F(RadioService, HugeRepliesFailAtOnceWithoutFillingMemory) {
+    for (const char* size : {"huge", "big"}) {
+        SCOPED_TRACE(size);
+        auto start = std::chrono::steady_clock::now();
+        control(string8("reset=1&handshake=") + size);
+        ResetSession();
+        EXPECT_TRUE(fetch(kStation).failed);
+        expect_single_popup(kSignInPopup);
 
-    control("reset=1&adjust=huge");
-    EXPECT_TRUE(fetch(kStation).failed);
-    expect_single_popup("Error retrieving Last.fm radio playlist: The reply of the radio service is too large");
+        control(string8("reset=1&adjust=") + size);
+        ResetSession();
+        EXPECT_TRUE(fetch(kStation).failed);
+        expect_single_popup("Error retrieving Last.fm radio playlist: The reply of the radio service is too large");
 
-    control("reset=1&xspf=huge");
+        control(string8("reset=1&xspf=") + size);
+        ResetSession();
+        EXPECT_TRUE(fetch(kStation).failed);
+        expect_single_popup("Error retrieving Last.fm radio playlist: The playlist is too large");
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 9.0);
+    }
+    // A sign-in reply of 200 MB, capped at 64 KiB, with an abort coming at 0.3 s.
+    control("reset=1&handshake=big");
     ResetSession();
-    EXPECT_TRUE(fetch(kStation).failed);
-    expect_single_popup("Error retrieving Last.fm radio playlist: The playlist is too large");
+    fetched r;
+    EXPECT_LT(fetch_aborted(r), 3.0);
+    EXPECT_TRUE(r.failed);
+}
+
+// A server that sends a byte now and then, or a body that never ends: each request ends at its time limit
+// (shortened here from 60 s) with a failure that says so.
+TEST_F(RadioService, EachRequestEndsAtItsTimeLimit) {
+    SetServiceRequestLimit(2000);
+    const string8 too_long = "Error retrieving Last.fm radio playlist: The radio service did not answer within 2 seconds";
+    struct test_case {
+        const char* request;
+        string8 popup;
+    } cases[] = {{"handshake", kSignInPopup}, {"adjust", too_long}, {"xspf", too_long}};
+    for (auto& c : cases)
+        for (const char* mode : {"drip", "endless"}) {
+            SCOPED_TRACE(string8(c.request) + "=" + mode);
+            control(string8("reset=1&") + c.request + "=" + mode);
+            ResetSession();
+            auto start = std::chrono::steady_clock::now();
+            fetched r = fetch(kStation, -1);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 6.0);
+            EXPECT_TRUE(r.failed);
+            EXPECT_TRUE(r.tracks.empty());
+            expect_single_popup(c.popup);
+        }
+    SetServiceRequestLimit(60000);
 }
 
 TEST_F(RadioService, ConcurrentRequestsKeepTheirOwnStations) {
