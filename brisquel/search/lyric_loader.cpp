@@ -197,11 +197,15 @@ bool lyric_loader::IsFiltered(const metadb_handle_ptr& track) {
     return false;
 }
 
-bool lyric_loader::ReadTags(const metadb_handle_ptr& track) {
-    std::wstring path = fb_utf16(m_track_path);
+bool IsNoTagFile(const std::string& location, const lyric_config& settings) {
+    std::wstring path = fb_utf16(location);
     size_t cut = path.find_last_of(L"/\\:|");
     std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
-    if (WildcardMatchList(name.c_str(), m_settings.no_tag_files.c_str(), L';')) return false;
+    return WildcardMatchList(name.c_str(), settings.no_tag_files.c_str(), L';');
+}
+
+bool lyric_loader::ReadTags(const metadb_handle_ptr& track) {
+    if (IsNoTagFile(m_track_path, m_settings)) return false;
     size_t before = m_candidates.size();
     shared_wstring_list names;
     SplitString(m_settings.read_tags, L";", names);

@@ -55,6 +55,31 @@ class lyric_loader;
 typedef bool (*association_stage)(lyric_loader& job);
 void SetAssociationStage(association_stage stage);
 
+// The target of one save.
+enum lyric_save_mode : int32_t {
+    lyric_save_profile_folder = 0,  // a file in the profile's "lyrics" folder
+    lyric_save_track_folder = 1,    // a file beside the track
+    lyric_save_user_folder = 2,     // a file in "Define directory:" (a pattern when "Scriptable")
+    lyric_save_tag = 3,             // the track's tag
+    lyric_save_none = 4,            // nothing; counts as success
+    lyric_save_associate = 5,       // an association with the candidate's file (local files only)
+    lyric_save_nothing = 6,         // nothing; counts as success (any other setting value)
+};
+// A "Save scheme:" or "Fail to embed:" value as a mode: 0 to 5 stay, anything else is 6.
+lyric_save_mode MapSaveMode(int setting);
+
+// What the writing of one save came to.
+enum class save_outcome {
+    saved,
+    failed,           // the candidate is still marked and cached as saved
+    failed_unmarked,  // nothing changed at all (the profile's folder could not be made)
+};
+// Writes candidate for track in mode (0, 1, 2, 3 or 5), installed by the store; until it is, every save
+// fails. Owner's thread.
+typedef save_outcome (*lyric_saver)(lyric_save_mode mode, const metadb_handle_ptr& track, const lyric_data& candidate,
+                                    const lyric_config& settings);
+void SetLyricSaver(lyric_saver saver);
+
 class lyric_loader {
 public:
     // owner receives the messages; settings are copied; the new request number is also written to
@@ -78,6 +103,20 @@ public:
     bool GetResult(size_t index);
     // Replaces the current candidate's text (after an offset or code-page change). false while busy.
     bool SetResultText(const std::wstring& text);
+
+    // --- saving, on the owner's thread; false (or nothing) while busy ---
+    // Saves candidate index for track, which must be the job's own track. A save marks the candidate,
+    // which then ranks first, and stores the list in the cache again; the current candidate stays the one
+    // it was.
+    bool SaveResult(lyric_save_mode mode, const metadb_handle_ptr& track, size_t index);
+    // The current candidate (next - 1, or 0 before the first); false when there is none.
+    bool SaveCurrent(lyric_save_mode mode, const metadb_handle_ptr& track);
+    bool SaveCurrentToTag(const metadb_handle_ptr& track);
+    // After the owner has shown a lyric: the saving the settings ask for, at most once per search.
+    void AutoSave(const metadb_handle_ptr& track);
+    // Part of AutoSave: keeps a synced candidate where the save scheme writes, when none is there yet.
+    void ReplaceUnsynced(const metadb_handle_ptr& track);
+    bool Saved() const { return m_saved; }
 
     // --- state, for the owner and the stages ---
     uint32_t Request() const { return m_request; }
@@ -144,6 +183,7 @@ private:
     bool IsFiltered(const metadb_handle_ptr& track);
     bool SearchOnline();
     void SortResults();
+    size_t CurrentIndex() const { return m_next ? m_next - 1 : 0; }
     void RunSearch();
     void RunDownload();
 
@@ -200,6 +240,10 @@ void ReleaseLoader(lyric_loader*& job);
 // folder; the extensions "lrc;txt"; the names of the search patterns and the track's file name; "Subdirs",
 // "Depth:" and the fuzzy level.
 void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings);
+
+// The file name of the location (after its last '/', '\', ':' or '|') matches "Do not read tags from these
+// files:": its tags are neither read nor written.
+bool IsNoTagFile(const std::string& location, const lyric_config& settings);
 
 // A request number no other job of the process has had.
 uint32_t NewRequestNumber();

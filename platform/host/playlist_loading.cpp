@@ -71,6 +71,26 @@ public:
     explicit metadb_io_service(player_host& h) : m_host(h) {}
     service_ptr_t<metadb_hint_list> create_hint_list() override { return fb_new<hint_list>(m_host); }
 
+    void update_info_async(const std::vector<metadb_handle_ptr>& tracks, service_ptr_t<file_info_filter> filter, HWND,
+                           unsigned, service_ptr_t<completion_notify> notify) override {
+        // There are no error dialogs here: failures always go to the console.
+        m_host.main_queue().post([this, tracks, filter, notify] {
+            bool ok = true;
+            for (const metadb_handle_ptr& track : tracks) {
+                if (!track || !filter) continue;
+                try {
+                    file_info info;
+                    track->get_info(info);
+                    if (filter->apply_filter(track, track->get_filestats(), info)) m_host.tracks().write_tags(track, info);
+                } catch (const std::exception& e) {
+                    ok = false;
+                    m_host.console_out().print_line((string8("Tag update failed: ") + track->get_path() + ": " + e.what()).c_str());
+                }
+            }
+            if (notify) notify->on_completion(ok ? completion_notify::status_ok : completion_notify::status_failed);
+        });
+    }
+
 private:
     player_host& m_host;
 };

@@ -20,14 +20,6 @@ extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINS
 
 namespace {
 
-std::string ReadBytes(const std::wstring& path) {
-    std::ifstream f(path.c_str(), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool FileExistsW(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 FILETIME WriteTime(const std::wstring& p) {
     WIN32_FILE_ATTRIBUTE_DATA d = {};
@@ -71,7 +63,7 @@ protected:
     void Profile(const std::string& elements) {
         WriteTestFile(m_xml, std::string(kHead) + "<Lyrics>\r\n" + elements + "</Lyrics>\r\n");
     }
-    std::string Xml() { return ReadBytes(m_xml); }
+    std::string Xml() { return ReadTestFile(m_xml); }
     std::string U8(const std::wstring& w) { return fb_utf8(w).c_str(); }
 
     static host::player_host* s_player;
@@ -120,7 +112,9 @@ TEST_F(StoreTest, LookupTable) {
         std::wstring lyric;
         bool found = FindAssociatedLyric(r.track, r.subsong, lyric);
         EXPECT_EQ(found, !r.expected.empty());
-        if (found) EXPECT_EQ(lyric, r.expected);
+        if (found) {
+            EXPECT_EQ(lyric, r.expected);
+        }
         if (r.written) {
             EXPECT_NE(Xml().find(r.written), std::string::npos) << Xml();
         } else {
@@ -223,8 +217,8 @@ TEST_F(StoreTest, MalformedFileIsMovedAsideUnderANewName) {
     WriteTestFile(m_xml + L".malformed.1", "earlier copy");
     std::wstring lyric;
     EXPECT_FALSE(FindAssociatedLyric(L"x", 0, lyric));
-    EXPECT_EQ(ReadBytes(m_xml + L".malformed.1"), "earlier copy");
-    EXPECT_EQ(ReadBytes(m_xml + L".malformed.2"), bad);
+    EXPECT_EQ(ReadTestFile(m_xml + L".malformed.1"), "earlier copy");
+    EXPECT_EQ(ReadTestFile(m_xml + L".malformed.2"), bad);
     EXPECT_EQ(Xml(), std::string(kHead) + "<Lyrics/>\r\n");
     DeleteFileW((m_xml + L".malformed.2").c_str());
 }
@@ -242,7 +236,7 @@ TEST_F(StoreTest, UnreadableFileFailsTheVisitAndIsKept) {
         CloseHandle(locked);
     }
     EXPECT_EQ(Xml(), before);
-    EXPECT_FALSE(FileExistsW(m_xml + L".malformed.1"));
+    EXPECT_FALSE(TestFileExists(m_xml + L".malformed.1"));
     std::wstring lyric;
     EXPECT_TRUE(FindAssociatedLyric(L"C:\\t.mp3", 0, lyric));  // all there once it can be read again
 }
