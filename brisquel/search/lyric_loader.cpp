@@ -258,6 +258,16 @@ bool lyric_loader::SearchOnline() {
     return m_candidates.size() > before;
 }
 
+void lyric_loader::StoreInCache() {
+    lyric_cache::CacheStore(m_track_path.c_str(), m_subsong, m_query_key ? m_artist.c_str() : nullptr,
+                            m_query_key ? m_title.c_str() : nullptr, m_candidates);
+}
+
+void lyric_loader::RemoveFromCache() {
+    lyric_cache::CacheRemove(m_track_path.c_str(), m_subsong, m_query_key ? m_artist.c_str() : nullptr,
+                             m_query_key ? m_title.c_str() : nullptr);
+}
+
 void lyric_loader::SortResults() {
     std::stable_sort(m_candidates.begin(), m_candidates.end(),
                      [](const lyric_data& a, const lyric_data& b) { return a.RanksBefore(b); });
@@ -274,8 +284,7 @@ void lyric_loader::RunSearch() {
         m_stage = search_stage_online;
     }
     SortResults();
-    lyric_cache::CacheStore(m_track_path.c_str(), m_subsong, m_query_key ? m_artist.c_str() : nullptr,
-                            m_query_key ? m_title.c_str() : nullptr, m_candidates);
+    StoreInCache();
     SetDone(true);
     Leave(WM_LYRIC_SEARCH_DONE, m_candidates.size());
 }
@@ -333,6 +342,8 @@ void lyric_loader::RunDownload() {
             s.download(s.db, &m_settings, &c);
             break;
         }
+    // The next search for the track finds the text without asking the service again.
+    if (c.loaded) StoreInCache();
     StoreInHolder(m_next - 1, false);
 }
 

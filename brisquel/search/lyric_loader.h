@@ -183,6 +183,9 @@ private:
     bool IsFiltered(const metadb_handle_ptr& track);
     bool SearchOnline();
     void SortResults();
+    // The candidate list under the job's cache key, and that entry removed.
+    void StoreInCache();
+    void RemoveFromCache();
     size_t CurrentIndex() const { return m_next ? m_next - 1 : 0; }
     void RunSearch();
     void RunDownload();

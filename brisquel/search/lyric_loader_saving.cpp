@@ -33,9 +33,7 @@ bool lyric_loader::SaveResult(lyric_save_mode mode, const metadb_handle_ptr& tra
     if (!track || m_track_path != track->get_path() || m_subsong != track->get_subsong_index()) return false;
     if (i >= m_candidates.size() || !m_candidates[i].loaded) return false;
     if (mode == lyric_save_none || mode == lyric_save_nothing) return true;
-    const wchar_t* artist = m_query_key ? m_artist.c_str() : nullptr;
-    const wchar_t* title = m_query_key ? m_title.c_str() : nullptr;
-    lyric_cache::CacheRemove(m_track_path.c_str(), m_subsong, artist, title);
+    RemoveFromCache();
     lyric_saver saver = g_saver;
     save_outcome r = saver ? saver(mode, track, m_candidates[i], m_settings) : save_outcome::failed;
     if (r == save_outcome::failed_unmarked) return false;
@@ -55,7 +53,7 @@ bool lyric_loader::SaveResult(lyric_save_mode mode, const metadb_handle_ptr& tra
         sorted.push_back(std::move(m_candidates[order[k]]));
     }
     m_candidates = std::move(sorted);
-    lyric_cache::CacheStore(m_track_path.c_str(), m_subsong, artist, title, m_candidates);
+    StoreInCache();
     return r == save_outcome::saved;
 }
 

@@ -371,7 +371,10 @@ TEST_F(OnlineTest, TheJobFindsALyricOnlineAndDeliversTheDownload) {
     EXPECT_EQ(holder.GetResult().text, L"[00:01.00]line one\r\n[00:02.00]line two\r\n");
     EXPECT_EQ(std::string(Asked()), "viewlyrics\n");
     lyric_data_list cached;
-    EXPECT_TRUE(lyric_cache::CacheLookup(track->get_path(), 0, nullptr, nullptr, cached));
+    ASSERT_TRUE(lyric_cache::CacheLookup(track->get_path(), 0, nullptr, nullptr, cached));
+    ASSERT_FALSE(cached.empty());
+    EXPECT_TRUE(cached[0].loaded);  // the download too
+    EXPECT_EQ(cached[0].text, holder.GetResult().text);
     ReleaseLoader(job);
     DestroyWindow(owner);
 }
