@@ -7,6 +7,7 @@ Service requests:
   /radio/xspf.php        the tuned station's playlist (XSPF); each track's album is the station address
   /image/NAME            a small PNG whose colour follows NAME (the playlists' album art, and the
                          album-art default in the demo)
+  /stream/N[.mp3]        a track's stream: stream_bytes bytes of "audio/mpeg"
 
 Test requests:
   /_control?name=value&...  sets switches (reset=1 first restores every default and forgets requests;
@@ -17,14 +18,20 @@ Switches:
   handshake   normal | refuse (session FAILED) | empty_session | stall | huge | raw (body = handshake_body)
   expect_user, expect_md5   when set, a sign-in with other values is refused
   adjust      normal | stall | huge;  tune_error=N answers "error=N"
-  xspf        normal | empty | malformed | stall | huge
+  xspf        normal | empty | malformed | stall | huge | hold (the normal reply, once released)
   each of the three also:  drip (a 200-byte reply, one byte every 0.4 s) | endless (a chunked body that
               never ends) | big (200 MB with its Content-Length, the connection left open for another
               request)
-  tracks      tracks per playlist (default 5)
+  tracks      tracks per playlist (default 5); track_counts=5,2,0 gives the next playlists these counts
+              (one per playlist request, then `tracks` again)
   image       normal | nolength (no Content-Length, the connection closes at the end) | huge (17 MiB,
               no length) | missing (404)
   image_url   the playlists' <image> text instead of this server's /image/N.jpg ("none": no element)
+  locations   mp3 (".../stream/N.mp3") | query (".../stream/N.mp3?sid=N") | plain (".../stream/N")
+  stream      normal | 404 | stall (headers, then nothing until released) | close (headers, a few bytes,
+              then the connection closes early); stream_script=404,normal,... gives the next stream
+              requests these modes first
+  stream_bytes  length of a normal stream (default 16000: one second at 128 kbit/s)
   adjust_delay_ms, xspf_delay_ms   pauses before answering
 """
 import http.server
@@ -54,6 +61,11 @@ DEFAULTS = {
     "xspf_delay_ms": "0",
     "image": "normal",
     "image_url": "",
+    "track_counts": "",
+    "locations": "mp3",
+    "stream": "normal",
+    "stream_script": "",
+    "stream_bytes": "16000",
 }
 
 lock = threading.Lock()
@@ -166,6 +178,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.xspf(params)
         if url.path.startswith("/image/"):
             return self.image(url.path)
+        if url.path.startswith("/stream/"):
+            return self.stream()
         self.reply("not found", status=404)
 
     def image(self, path):
@@ -229,6 +243,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
             sessions[key] = params.get("url", "")
         self.reply("response=OK\nurl=%s\nstationname=Station\ndiscovery=0\n" % params.get("url", ""))
 
+    def stream(self):
+        with lock:
+            script = [m for m in switches["stream_script"].split(",") if m]
+            mode = script.pop(0) if script else switches["stream"]
+            switches["stream_script"] = ",".join(script)
+            size = int(switches["stream_bytes"])
+        if mode == "404":
+            return self.reply("no such stream", status=404)
+        if mode == "stall":
+            self.send_response(200)
+            self.send_header("Content-Type", "audio/mpeg")
+            self.end_headers()
+            self.wfile.flush()
+            release.wait(60)
+            return
+        body = bytes((i * 7) & 0xFF for i in range(size))
+        if mode == "close":
+            self.send_response(200)
+            self.send_header("Content-Type", "audio/mpeg")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            self.wfile.write(body[:100])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.reply(body, content_type="audio/mpeg")
+
+    def next_track_count(self):
+        with lock:
+            counts = [c for c in switches["track_counts"].split(",") if c]
+            if not counts:
+                return int(switches["tracks"])
+            switches["track_counts"] = ",".join(counts[1:])
+            return int(counts[0])
+
     def xspf(self, params):
         with lock:
             station = sessions.get(params.get("sk", ""), "")
@@ -239,6 +288,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if mode == "stall":
             return self.stall(True, ctype)
+        if mode == "hold":
+            release.wait(60)
         if mode == "huge":
             return self.huge(ctype)
         if mode == "malformed":
@@ -247,16 +298,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         host = "127.0.0.1:%d" % self.server.server_address[1]
         tracks = []
         image_url = switch("image_url")
-        count = 0 if mode == "empty" else int(switch("tracks"))
+        count = 0 if mode == "empty" else self.next_track_count()
+        form = {"mp3": "%d.mp3", "query": "%d.mp3?sid=%d", "plain": "%d"}[switch("locations")]
         for i in range(count):
             n = next(track_counter)
+            where = form % ((n, n) if form.count("%d") == 2 else (n,))
             tracks.append(
-                "<track><location>http://%s/stream/%d.mp3</location><title>Track %d</title><id>%d</id>"
+                "<track><location>http://%s/stream/%s</location><title>Track %d</title><id>%d</id>"
                 "<album>%s</album><creator>Artist %d</creator><duration>215000</duration>"
                 "%s<lastfm:trackauth>auth%d</lastfm:trackauth>"
                 "<lastfm:albumId>%d</lastfm:albumId><lastfm:artistId>%d</lastfm:artistId>"
                 '<link rel="http://www.last.fm/trackpage">http://www.last.fm/music/%d</link></track>'
-                % (host, n, i + 1, n, escape(station), i + 1,
+                % (host, escape(where), i + 1, n, escape(station), i + 1,
                    "" if image_url == "none" else "<image>%s</image>" % escape(image_url or "http://%s/image/%d.jpg" % (host, n)),
                    n, n, n, n))
         self.reply('<?xml version="1.0" encoding="UTF-8"?>\n<playlist version="1" xmlns:lastfm="http://www.audioscrobbler.net/dtd/xspf-lastfm">'

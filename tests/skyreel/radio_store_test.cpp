@@ -537,7 +537,7 @@ TEST(StoredSettings, SurviveARestart) {
         l->items().clear();
     advconfig_default_order_checkbox.set(false);
 
-    auto h = start_radio_host(L"radio_restart", false);
+    auto h = start_radio_host(L"radio_restart", false, false);  // as stored, before the start hook
     EXPECT_EQ(cfg_user_name.get(), "listener");
     EXPECT_EQ(cfg_password_md5.get(), digest);
     EXPECT_EQ(cfg_album_art_fallback.get(), "file://C:\\art\\none.png");

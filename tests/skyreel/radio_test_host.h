@@ -8,13 +8,14 @@
 extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINSTANCE module);
 
 // A player with a profile below the scratch folder; fresh drops the profile's stored settings first.
-inline std::unique_ptr<host::player_host> start_radio_host(const wchar_t* profile, bool fresh = true) {
+// started: the start hooks run (they put back what the component changed in the player's settings).
+inline std::unique_ptr<host::player_host> start_radio_host(const wchar_t* profile, bool fresh = true, bool started = true) {
     host::player_host::settings s;
     s.profile_dir = test_scratch_path(profile);
     auto h = std::make_unique<host::player_host>(s);
     if (fresh) DeleteFileW(h->config_file("skyreel.dll").c_str());
     h->add_component(&foobar2000_get_interface, GetModuleHandleW(nullptr), "skyreel.dll");
-    h->start();
+    if (started) h->start();
     return h;
 }
 
@@ -72,3 +73,4 @@ private:
 inline file_ptr memory_reply(const string8& data, const char* content_type = nullptr) {
     return fb_new<memory_file>(data, content_type);
 }
+
