@@ -1,5 +1,6 @@
 // The lastfm:// filesystem.
 #include "lastfm_filesystem.h"
+#include "registration.h"
 #include "station_playlist.h"
 
 const char* const lastfm_radio_open_refusal = "C'est ne pas une hack.";
@@ -16,7 +17,7 @@ private:
     string8 m_path;
 };
 
-service_factory_single_t<filesystem_lastfm_radio> g_filesystem_factory;
+SKYREEL_SERVICE(reg_filesystem) service_factory_single_t<filesystem_lastfm_radio> g_filesystem_factory;
 }  // namespace
 
 bool filesystem_lastfm_radio::is_our_path(const char* path) { return path && strncmp(path, kScheme, sizeof(kScheme) - 1) == 0; }

@@ -1,5 +1,6 @@
 // The play callback and the start hook.
 #include "playback_hooks.h"
+#include "registration.h"
 #include "fb/config_object.h"
 #include "fb/playlist.h"
 #include "radio_client.h"
@@ -83,8 +84,8 @@ public:
     }
 };
 
-service_factory_single_t<play_callback_static_lastfm_radio> g_play_callback;
-service_factory_single_t<initquit_lastfm_radio> g_initquit;
+SKYREEL_SERVICE(reg_play_callback) service_factory_single_t<play_callback_static_lastfm_radio> g_play_callback;
+SKYREEL_SERVICE(reg_initquit) service_factory_single_t<initquit_lastfm_radio> g_initquit;
 
 }  // namespace
 

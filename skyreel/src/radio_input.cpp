@@ -1,5 +1,6 @@
 // The radio track input.
 #include "radio_input.h"
+#include "registration.h"
 #include "track_info.h"
 
 std::atomic<uint32_t> open_failure_count{0};
@@ -131,5 +132,5 @@ void input_lastfm_radio::open_for_info_write(input_info_writer_ptr&, const file_
 }
 
 namespace {
-service_factory_t<input_lastfm_radio> g_input_factory;
+SKYREEL_SERVICE(reg_input) service_factory_t<input_lastfm_radio> g_input_factory;
 }
