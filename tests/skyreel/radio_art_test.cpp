@@ -1,6 +1,7 @@
 // Cover art of radio tracks through the player's album_art_manager, against the fake service's images;
 // the protocol type, the version record and the order in which the player meets the services.
 #include "radio_test_host.h"
+#include "fb/input.h"
 #include "album_art_extractor.h"
 #include "fake_radio.h"
 #include "fb/advconfig.h"
@@ -155,6 +156,7 @@ TEST_F(RadioArt, ServicesInRegistrationOrder) {
                           componentversion::class_guid,
                           filesystem::class_guid,
                           playlist_loader::class_guid,
+                          input_entry::class_guid,
                           play_callback_static::class_guid,
                           initquit::class_guid,
                           album_art_extractor::class_guid,
