@@ -12,6 +12,7 @@
 #include "host_playback.h"
 #include "host_tracks.h"
 #include "search/lyric_data.h"
+#include "search/lyric_loader.h"
 #include "test_paths.h"
 #include "text/string_utils.h"
 
@@ -118,6 +119,17 @@ TEST_F(Glue, DetachAtProcessExitLeavesTheCacheAlone) {
     EXPECT_EQ(lyric_cache::CacheSize(), 1u);  // untouched: a killed thread may have held its lock
     EXPECT_TRUE(OnDllAttachDetach(DLL_PROCESS_DETACH, nullptr));
     EXPECT_EQ(lyric_cache::CacheSize(), 0u);
+    lyric_cache::CacheShutdown();
+}
+
+TEST_F(Glue, AttachInstallsTheOnlineSourcesInOrder) {
+    SetOnlineSources({});
+    OnDllAttachDetach(DLL_PROCESS_ATTACH, nullptr);
+    std::vector<online_source> sources = GetOnlineSources();
+    ASSERT_EQ(sources.size(), 6u);
+    EXPECT_EQ(sources[0].enabled, &lyric_config::use_viewlyrics);
+    EXPECT_EQ(sources[5].enabled, &lyric_config::use_lyricsfly);
+    EXPECT_TRUE(OnDllAttachDetach(DLL_PROCESS_DETACH, nullptr));
     lyric_cache::CacheShutdown();
 }
 

@@ -58,6 +58,9 @@ def viewlyrics(host, title, artist):
         return "<return>" + fi(artist="Whoever") + "</return>"
     if title in ("Pt. 2 and 3", "Song part 2", "Say Hi") and artist == "AandB":
         return "<return>" + fi(artist="AandB") + "</return>"
+    if title == "Online Song" and artist == "Online Artist":  # the demo's second sample track
+        return "<return>" + fi(artist="Online Artist", filename="online.lrc", link="/dl/online-song.lrc", rate="4",
+                                album="Demo Album") + "</return>"
     if title == "Nobody":
         return "<return/>"
     return None
@@ -124,6 +127,9 @@ def download(host, path):
     table = {
         "/dl/waterloo.LRC": ("viewlyrics", "[00:01.00]line one\n[00:02.00]line two\r\n"),
         "/dl/waterloo.txt": ("viewlyrics", "plain\nwords"),
+        "/dl/online-song.lrc": ("viewlyrics", "[ar:Online Artist]\n[ti:Online Song]\n[00:00.50]Found online, first line\n"
+                                              "[00:06.00]Second line from the lyric service\n[00:15.00]Third line\n"
+                                              "[00:25.00]Last line\n"),
         "/lrcdb/1": ("lrcdb", "[00:01.00]x\ny"),
         "/getlyr.php?q=123": ("lyrdb", "line<!--f0c25b539901624b460e129d15264305-->\nnext"),
         "/getlyr.php?q=%26x%3D1": ("lyrdb", "injected id arrived encoded"),
