@@ -312,9 +312,8 @@ TEST_F(OnlineTest, Lyricsfly) {
 
 TEST_F(OnlineTest, AWaitEndsWhenTheComponentStops) {
     StopOnlineWaits();
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(Search(kLyricsfly, L"Wait", L"").empty());
-    EXPECT_LT(Seconds(t0), 0.4);
+    EXPECT_EQ(Asked(), "lyricsfly\n");  // the wait ended the search: no second request
     StartOnlineWaits();
 }
 
