@@ -67,7 +67,10 @@ int main() {
         {"Lyricsfly search, no texts",
          [](size_t n) { return Reply(L"<start><status>200</status>", L"<sg><tt>Song #</tt><ar>Band</ar><al>Alb</al></sg>", L"</start>", n); },
          [&](const std::wstring& r) { lyric_data_list l; uint32_t w; lyricsfly.ParseReply(r, &settings, &l, w); }},
-        {"(XmlDocument::SetText alone)",
+        {"(SetText alone, Lyricsfly reply)",
+         [](size_t n) { return Reply(L"<start><status>200</status>", L"<sg><tt>Song #</tt><ar>Band</ar><al>Alb</al><tx>line one[br]\nline two[br]\n</tx></sg>", L"</start>", n); },
+         [&](const std::wstring& r) { XmlDocument d; d.SetText(r); }},
+        {"(SetText alone, Leos reply)",
          [](size_t n) { return Reply(L"<leoslyrics><searchResults>", L"<result hid=\"H#\" exactMatch=\"false\"><title>Song</title></result>", L"</searchResults></leoslyrics>", n); },
          [&](const std::wstring& r) { XmlDocument d; d.SetText(r); }},
         {"LeosLyrics lyric", [](size_t n) { return Reply(L"<leoslyrics><lyric><text>", L"line # of the lyric\n", L"</text></lyric></leoslyrics>", n); },
@@ -83,7 +86,7 @@ int main() {
     for (const bench& b : benches) {
         std::wstring half = b.make(512 * 1024), full = b.make(1024 * 1024);
         double h = Median([&] { b.parse(half); }), f = Median([&] { b.parse(full); });
-        printf("%-28s 1 MB: median %.2f ms (0.5 MB: %.2f ms, ratio %.2f; target <= 5 ms, linear)\n", b.name, f, h, h > 0 ? f / h : 0);
+        printf("%-33s 1 MB: median %.2f ms (0.5 MB: %.2f ms, ratio %.2f; target <= 5 ms, linear)\n", b.name, f, h, h > 0 ? f / h : 0);
     }
     return 0;
 }
