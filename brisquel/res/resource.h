@@ -2,6 +2,7 @@
 #pragma once
 
 // Dialog resources.
+#define IDD_LYRICS 101
 #define IDD_ASSOCIATION 104
 #define IDD_ONLINE_SEARCH 109
 

@@ -178,6 +178,7 @@ private:
 // The player
 
 class main_window;
+class panel_layout;
 
 class player_host final : public foobar2000_api {
 public:
@@ -221,9 +222,9 @@ public:
     const std::vector<std::unique_ptr<component>>& components() const { return m_components; }
     bool is_loaded(const string8& file_name) const;
 
-    void start();  // on_init of every initquit
-    // Playback stopped, on_quit of every initquit, configuration saved, services released, windows gone,
-    // DLLs unloaded. Idempotent; the destructor calls it.
+    void start();  // on_init of every initquit, then the panels stored at the last quit are placed again
+    // Playback stopped, on_quit of every initquit, the panels' configurations collected and stored, the
+    // panels destroyed, configuration saved, services released, windows gone, DLLs unloaded. Idempotent; the destructor calls it.
     void quit();
     bool started() const { return m_started; }
 
@@ -253,6 +254,8 @@ public:
     // time pass (pumping) so that windows redrawn by real-time timers catch up.
     void advance(double ms);
     void settle(DWORD real_ms);  // pumps messages for real_ms of real time
+    // Pumps messages for real_ms of real time while the clock follows real time (playback moves on).
+    void run_real_time(DWORD real_ms);
     double clock_ms() const { return m_clock_ms; }
     int run_message_loop();  // interactive: real time drives the clock; returns when the main window closes
 
@@ -262,6 +265,9 @@ public:
     main_thread_queue& main_queue() { return *m_queue; }
     track_store& tracks() { return *m_tracks; }
     playback_engine& playback() { return *m_playback; }
+    // The panel containers of the main window and the panels placed in them.
+    panel_layout& panels() { return *m_panels; }
+    bool has_panels() const { return m_panels != nullptr; }
     const std::wstring& profile_dir() const { return m_profile_dir; }
     const settings& host_settings() const { return m_settings; }
 
@@ -306,6 +312,7 @@ private:
     std::unique_ptr<main_thread_queue> m_queue;
     std::unique_ptr<track_store> m_tracks;
     std::unique_ptr<playback_engine> m_playback;
+    std::unique_ptr<panel_layout> m_panels;
 
     std::recursive_mutex m_registry_lock;
     std::vector<std::pair<const service_registration*, service_ptr_t<service_base>>> m_host_services;

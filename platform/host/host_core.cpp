@@ -3,6 +3,7 @@
 #include "host_playback.h"
 #include "host_tracks.h"
 #include "main_window.h"
+#include "panel_layout.h"
 #include <algorithm>
 #include <cstdio>
 #include <shlobj.h>
@@ -196,6 +197,7 @@ player_host::player_host(const settings& s) : m_settings(s), m_main_thread(GetCu
     m_queue = std::make_unique<main_thread_queue>(m_console);
     m_tracks = std::make_unique<track_store>(*this);
     m_playback = std::make_unique<playback_engine>(*this);
+    m_panels = std::make_unique<panel_layout>(*this);
 
     std::vector<const service_registration*> regs;
     for (service_registration* r = g_registrations; r; r = r->get_next()) regs.push_back(r);
@@ -391,6 +393,7 @@ void player_host::start() {
     m_started = true;
     call_initquit(SIZE_MAX, true);
     m_initializing = false;
+    m_panels->restore();
 }
 
 void player_host::quit() {
@@ -399,6 +402,9 @@ void player_host::quit() {
     m_shutting_down = true;
     if (m_playback->is_playing()) m_playback->stop(playback_control::stop_reason_shutting_down);
     if (m_started) call_initquit(SIZE_MAX, false);
+    m_panels->collect();
+    m_panels->save();
+    m_panels->destroy_all();
     m_queue->clear();
     for (auto& c : m_components) save_config(*c);
     m_playback->track_source = nullptr;
@@ -540,6 +546,21 @@ void player_host::settle(DWORD real_ms) {
 }
 
 HWND player_host::get_main_window() { return m_main_window ? m_main_window->hwnd() : nullptr; }
+
+void player_host::run_real_time(DWORD real_ms) {
+    ULONGLONG start = GetTickCount64(), last = start, deadline = start + real_ms;
+    for (;;) {
+        pump_messages();
+        ULONGLONG now = GetTickCount64();
+        if (now > last) {
+            on_real_time((double)(now - last));
+            last = now;
+        }
+        if (now >= deadline) break;
+        MsgWaitForMultipleObjectsEx(0, nullptr, (DWORD)std::min<ULONGLONG>(deadline - now, 10), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+}
 
 void player_host::on_real_time(double ms) {
     m_clock_ms += ms;

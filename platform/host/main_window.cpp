@@ -1,6 +1,7 @@
 // The player's frame window.
 #include "main_window.h"
 #include "host.h"
+#include "panel_layout.h"
 
 namespace host {
 
@@ -40,7 +41,8 @@ LRESULT main_window::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
         on_timer();
         return 0;
     case WM_SIZE:
-        fill_with_single_child();
+        if (m_host.has_panels() && m_host.panels().in_use()) m_host.panels().layout();
+        else fill_with_single_child();
         return 0;
     case WM_CLOSE:
         destroy();

@@ -1,0 +1,114 @@
+#include "panel/panel_registry.h"
+#include "panel/dialog_main.h"
+#include "base/attach_hook.h"
+#include "search/lyric_sheet.h"
+
+namespace {
+
+struct panel_entry {
+    HWND window;
+    dialog_main* panel;
+    lyric_sheet* sheet;
+    panel_lyric_state state;
+};
+
+// Constant-initialised: usable before any constructor of the module has run.
+constinit CRITICAL_SECTION g_lock{};
+constinit bool g_lock_ready = false;
+
+std::vector<panel_entry>& Entries() {
+    static std::vector<panel_entry> entries;
+    return entries;
+}
+
+class registry_lock {
+public:
+    registry_lock() { LockPanelRegistry(); }
+    ~registry_lock() { UnlockPanelRegistry(); }
+    registry_lock(const registry_lock&) = delete;
+    registry_lock& operator=(const registry_lock&) = delete;
+};
+
+void StateFromSheet(panel_lyric_state& state, const lyric_sheet& sheet) {
+    state.has_lines = !sheet.lines.empty();
+    state.synced = sheet.synced;
+    if (state.current_line != sheet.current_line_text) state.current_line = sheet.current_line_text;
+}
+
+attach_hook g_registry_hook(InitPanelRegistryLock, DeletePanelRegistryLock);
+
+}  // namespace
+
+void InitPanelRegistryLock() {
+    if (g_lock_ready) return;
+    InitializeCriticalSection(&g_lock);
+    g_lock_ready = true;
+}
+
+void DeletePanelRegistryLock() {
+    if (!g_lock_ready) return;
+    g_lock_ready = false;
+    DeleteCriticalSection(&g_lock);
+}
+
+void LockPanelRegistry() {
+    InitPanelRegistryLock();
+    EnterCriticalSection(&g_lock);
+}
+
+void UnlockPanelRegistry() { LeaveCriticalSection(&g_lock); }
+
+void RegisterPanel(HWND window, lyric_sheet* sheet, dialog_main* panel) {
+    panel_entry e{window, panel, sheet, {}};
+    if (sheet) StateFromSheet(e.state, *sheet);
+    registry_lock l;
+    Entries().push_back(std::move(e));
+}
+
+void UnregisterPanel(HWND window, dialog_main* panel) {
+    registry_lock l;
+    auto& v = Entries();
+    std::erase_if(v, [&](const panel_entry& e) { return e.window == window || e.panel == panel; });
+}
+
+std::vector<HWND> CopyPanelWindows() {
+    std::vector<HWND> out;
+    registry_lock l;
+    for (auto& e : Entries()) out.push_back(e.window);
+    return out;
+}
+
+std::vector<dialog_main*> CopyPanels() {
+    std::vector<dialog_main*> out;
+    registry_lock l;
+    for (auto& e : Entries()) out.push_back(e.panel);
+    return out;
+}
+
+void PostToFirstPanel(UINT message, WPARAM wparam, LPARAM lparam) {
+    std::vector<HWND> windows = CopyPanelWindows();
+    if (!windows.empty()) PostMessageW(windows.front(), message, wparam, lparam);
+}
+
+void PostToAllPanels(UINT message, WPARAM wparam, LPARAM lparam) {
+    for (HWND w : CopyPanelWindows()) PostMessageW(w, message, wparam, lparam);
+}
+
+void RefreshAllPanels() {
+    for (dialog_main* p : CopyPanels())
+        if (p) p->RefreshDisplay();
+}
+
+bool GetFirstPanelLyric(panel_lyric_state& out) {
+    registry_lock l;
+    auto& v = Entries();
+    if (v.empty()) return false;
+    out = v.front().state;
+    return true;
+}
+
+void PublishPanelLyric(dialog_main* panel, const lyric_sheet& sheet) {
+    registry_lock l;
+    for (auto& e : Entries())
+        if (e.panel == panel) StateFromSheet(e.state, sheet);
+}

@@ -1,0 +1,369 @@
+// Script commands of the layout and its panels: placing, moving and removing panels, input sent to them,
+// the element host's colours, font and edit mode, bump, playing on the real clock and screenshots; and the
+// components' configuration variables.
+#include "host_script.h"
+#include "keyboard_shortcuts.h"
+#include "panel_layout.h"
+#include "png_file.h"
+#include <cstdio>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+std::vector<string8> words(const string8& args) {
+    std::istringstream in(args);
+    std::vector<string8> out;
+    string8 w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool to_int(const string8& s, long& out) {
+    char* end = nullptr;
+    out = strtol(s.c_str(), &end, 0);
+    return !s.empty() && end && *end == 0;
+}
+
+// Panel number N, or an error.
+bool panel_arg(script_context& ctx, const string8& s, int& id) {
+    long n;
+    if (!to_int(s, n)) {
+        ctx.error("expected a panel number, got '" + s + "'");
+        return false;
+    }
+    try {
+        ctx.host.panels().find((int)n);
+    } catch (const std::exception& e) {
+        ctx.error(e.what());
+        return false;
+    }
+    id = (int)n;
+    return true;
+}
+
+bool colour_arg(const string8& s, COLORREF& out) {
+    if (s.size() != 7 || s[0] != '#') return false;
+    char* end = nullptr;
+    unsigned long v = strtoul(s.c_str() + 1, &end, 16);
+    if (!end || *end) return false;
+    out = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return true;
+}
+
+const char* kind_name(panel_layout::kind k) { return k == panel_layout::kind::column ? "column" : "element"; }
+
+void print_panel(script_context& ctx, panel_layout::placement& p) {
+    HWND w = ctx.host.panels().window_of(p.id);
+    RECT r = {};
+    if (w) {
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, ctx.host.get_main_window(), reinterpret_cast<POINT*>(&r), 2);
+    }
+    char buf[256];
+    snprintf(buf, sizeof(buf), "panel %d: %s in container %d at %ld,%ld %ldx%ld%s%s", p.id, kind_name(p.type), p.container,
+             r.left, r.top, r.right - r.left, r.bottom - r.top, w && IsWindowVisible(w) ? " visible" : " hidden",
+             w && !IsWindowEnabled(w) ? " disabled" : "");
+    ctx.out(buf);
+}
+
+void cmd_panel_add(script_context& ctx, const string8& args) {
+    auto a = words(args);
+    if (a.empty() || (a[0] != "column" && a[0] != "element")) {
+        ctx.error("usage: panel-add column|element [CONTAINER]");
+        return;
+    }
+    long c = 0;
+    if (a.size() > 1 && !to_int(a[1], c)) {
+        ctx.error("expected a container number");
+        return;
+    }
+    try {
+        int id = ctx.host.panels().add(a[0] == "column" ? panel_layout::kind::column : panel_layout::kind::element, (int)c);
+        print_panel(ctx, ctx.host.panels().find(id));
+    } catch (const std::exception& e) {
+        ctx.error(e.what());
+    }
+}
+
+// "panel-x N [ARG]": the panel and the rest.
+template <class F>
+void with_panel(script_context& ctx, const string8& args, size_t min_words, const char* usage, F f) {
+    auto a = words(args);
+    int id;
+    if (a.size() < min_words) {
+        ctx.error(string8("usage: ") + usage);
+        return;
+    }
+    if (!panel_arg(ctx, a[0], id)) return;
+    try {
+        f(id, a);
+    } catch (const std::exception& e) {
+        ctx.error(e.what());
+    }
+}
+
+void cmd_panel_remove(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 1, "panel-remove N", [&](int id, auto&) { ctx.host.panels().remove(id); });
+}
+
+void cmd_panel_transfer(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-transfer N CONTAINER", [&](int id, auto& a) {
+        long c;
+        if (!to_int(a[1], c)) throw std::runtime_error("expected a container number");
+        ctx.host.panels().transfer(id, (int)c);
+        print_panel(ctx, ctx.host.panels().find(id));
+    });
+}
+
+void cmd_panel_move(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-move N POSITION", [&](int id, auto& a) {
+        long pos;
+        if (!to_int(a[1], pos) || pos < 1) throw std::runtime_error("expected a position from 1");
+        ctx.host.panels().move(id, (int)pos - 1);
+    });
+}
+
+void cmd_panel_recreate(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 1, "panel-recreate N", [&](int id, auto&) { ctx.host.panels().recreate(id); });
+}
+
+void cmd_panel_visible(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-visible N 0|1", [&](int id, auto& a) { ctx.host.panels().set_visible(id, a[1] != "0"); });
+}
+
+void cmd_panels(script_context& ctx, const string8&) {
+    for (auto& p : ctx.host.panels().placements()) print_panel(ctx, *p);
+    for (auto& r : ctx.host.panels().relinquished()) ctx.out(r);
+}
+
+void cmd_window_size(script_context& ctx, const string8& args) {
+    auto a = words(args);
+    long w, h;
+    if (a.size() != 2 || !to_int(a[0], w) || !to_int(a[1], h) || w < 1 || h < 1) {
+        ctx.error("usage: window-size WIDTH HEIGHT");
+        return;
+    }
+    HWND frame = ctx.host.get_main_window();
+    RECT r = {0, 0, w, h};
+    AdjustWindowRectEx(&r, GetWindowLongW(frame, GWL_STYLE), FALSE, GetWindowLongW(frame, GWL_EXSTYLE));
+    SetWindowPos(frame, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ctx.host.panels().layout();
+    ctx.host.pump_messages();
+}
+
+// Input to a panel's window, sent as Windows would deliver it.
+void cmd_panel_key(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-key N KEY (ctrl+up, pgdn, a)", [&](int id, auto& a) {
+        uint32_t code;
+        if (!parse_shortcut_key(a[1], code)) throw std::runtime_error("unknown key '" + a[1] + "'");
+        BYTE saved[256], state[256];
+        GetKeyboardState(saved);
+        memcpy(state, saved, sizeof(state));
+        state[VK_SHIFT] = (code & shortcut_keys::shift) ? 0x80 : 0;
+        state[VK_CONTROL] = (code & shortcut_keys::ctrl) ? 0x80 : 0;
+        state[VK_MENU] = (code & shortcut_keys::alt) ? 0x80 : 0;
+        state[VK_LWIN] = (code & shortcut_keys::win) ? 0x80 : 0;
+        SetKeyboardState(state);
+        HWND w = ctx.host.panels().window_of(id);
+        SendMessageW(w, (code & shortcut_keys::alt) ? WM_SYSKEYDOWN : WM_KEYDOWN, code & 0xFF, 1);
+        SetKeyboardState(saved);
+        ctx.host.pump_messages();
+    });
+}
+
+void cmd_panel_wheel(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-wheel N DELTA", [&](int id, auto& a) {
+        long d;
+        if (!to_int(a[1], d)) throw std::runtime_error("expected a wheel delta");
+        HWND w = ctx.host.panels().window_of(id);
+        SendMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(0, (short)d), MAKELPARAM(10, 10));
+        ctx.host.pump_messages();
+    });
+}
+
+void cmd_panel_drag(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-drag N DY...", [&](int id, auto& a) {
+        HWND w = ctx.host.panels().window_of(id);
+        RECT rc;
+        GetClientRect(w, &rc);
+        int x = rc.right / 2, y = rc.bottom / 2;
+        SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        for (size_t i = 1; i < a.size(); i++) {
+            long dy;
+            if (!to_int(a[i], dy)) throw std::runtime_error("expected a distance");
+            SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, (short)(y + dy)));
+        }
+        SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        ctx.host.pump_messages();
+    });
+}
+
+void cmd_panel_dblclick(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 1, "panel-dblclick N", [&](int id, auto&) {
+        HWND w = ctx.host.panels().window_of(id);
+        SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+        ctx.host.pump_messages();
+    });
+}
+
+void cmd_panel_activation(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-activation N accept|refuse",
+               [&](int id, auto& a) { ctx.host.panels().set_accept_activation(id, a[1] == "accept"); });
+}
+
+void cmd_element_colours(script_context& ctx, const string8& args) {
+    auto a = words(args);
+    COLORREF c[3];
+    if (a.size() == 1 && a[0] == "none") {
+        ctx.host.panels().set_element_colours(false, 0, 0, 0);
+        return;
+    }
+    if (a.size() != 3 || !colour_arg(a[0], c[0]) || !colour_arg(a[1], c[1]) || !colour_arg(a[2], c[2])) {
+        ctx.error("usage: element-colours #BACKGROUND #TEXT #HIGHLIGHT | none");
+        return;
+    }
+    ctx.host.panels().set_element_colours(true, c[0], c[1], c[2]);
+}
+
+void cmd_element_font(script_context& ctx, const string8& args) {
+    // The face may hold spaces: the size (and "plain") come last.
+    string8 rest = args;
+    bool smooth = true;
+    if (rest.size() > 6 && rest.compare(rest.size() - 6, 6, " plain") == 0) {
+        smooth = false;
+        rest.resize(rest.size() - 6);
+    }
+    size_t sp = rest.find_last_of(' ');
+    long px;
+    if (sp == string8::npos || !to_int(rest.substr(sp + 1), px) || px < 1) {
+        ctx.error("usage: element-font FACE PIXELS [plain]");
+        return;
+    }
+    ctx.host.panels().set_element_font(fb_utf16(rest.substr(0, sp)).c_str(), (int)px, smooth);
+}
+
+void cmd_edit_mode(script_context& ctx, const string8& args) { ctx.host.panels().set_edit_mode(words(args) == std::vector<string8>{"1"}); }
+
+void cmd_bump(script_context& ctx, const string8&) { ctx.out(ctx.host.panels().bump() ? "bump: activated" : "bump: none"); }
+
+void cmd_run_real_time(script_context& ctx, const string8& args) {
+    long ms;
+    if (!to_int(words(args).empty() ? string8() : words(args)[0], ms) || ms < 0) {
+        ctx.error("usage: real-time MS");
+        return;
+    }
+    ctx.host.run_real_time((DWORD)ms);
+}
+
+void cmd_screenshot(script_context& ctx, const string8& args) {
+    auto a = words(args);
+    if (a.size() != 2) {
+        ctx.error("usage: screenshot N|window FILE.png");
+        return;
+    }
+    HWND w;
+    if (a[0] == "window") {
+        w = ctx.host.get_main_window();
+    } else {
+        int id;
+        if (!panel_arg(ctx, a[0], id)) return;
+        w = ctx.host.panels().window_of(id);
+    }
+    rgb_image img;
+    std::wstring path = ctx.resolve(a[1]);
+    if (!w || !capture_window(w, true, img) || !write_png(path, img)) {
+        ctx.error("no screenshot written to " + a[1]);
+        return;
+    }
+    ctx.out("screenshot: " + fb_utf8(path) + " " + std::to_string(img.width) + "x" + std::to_string(img.height));
+}
+
+// A component's configuration variable by GUID.
+cfg_var_base* find_cfg(script_context& ctx, const string8& dll, const string8& guid_text) {
+    GUID g;
+    if (!guid_from_text(guid_text.c_str(), g)) {
+        ctx.error("not a GUID: " + guid_text);
+        return nullptr;
+    }
+    for (auto& c : ctx.host.components()) {
+        if (_stricmp(c->file_name.c_str(), dll.c_str()) != 0) continue;
+        for (cfg_var_base* v = c->client->get_config_list(); v; v = v->get_next())
+            if (v->get_guid() == g) return v;
+    }
+    ctx.error("no configuration variable " + guid_text + " in " + dll);
+    return nullptr;
+}
+
+void cmd_cfg_get(script_context& ctx, const string8& args) {
+    auto a = words(args);
+    if (a.size() != 2) {
+        ctx.error("usage: cfg-get DLL {GUID}");
+        return;
+    }
+    cfg_var_base* v = find_cfg(ctx, a[0], a[1]);
+    if (!v) return;
+    stream_writer_buffer out;
+    abort_callback_dummy abort;
+    v->get_data_raw(&out, abort);
+    string8 line = a[1] + ":";
+    char hex[4];
+    for (uint8_t b : out.m_buffer) {
+        snprintf(hex, sizeof(hex), " %02x", b);
+        line += hex;
+    }
+    if (out.m_buffer.size() == 4) {
+        int32_t n;
+        memcpy(&n, out.m_buffer.data(), 4);
+        line += " (int " + std::to_string(n) + ")";
+    }
+    ctx.out(line);
+}
+
+void cmd_cfg_set(script_context& ctx, const string8& args) {
+    auto a = words(args);
+    long n;
+    if (a.size() != 4 || a[2] != "int" || !to_int(a[3], n)) {
+        ctx.error("usage: cfg-set DLL {GUID} int VALUE");
+        return;
+    }
+    cfg_var_base* v = find_cfg(ctx, a[0], a[1]);
+    if (!v) return;
+    int32_t value = (int32_t)n;
+    stream_reader_memblock in(&value, sizeof(value));
+    abort_callback_dummy abort;
+    try {
+        v->set_data_raw(&in, sizeof(value), abort);
+    } catch (const std::exception& e) {
+        ctx.error(e.what());
+    }
+}
+
+script_command c01("panel-add", "panel-add column|element [CONTAINER]  place a panel in container 0-3 of the main window", cmd_panel_add);
+script_command c02("panel-remove", "panel-remove N     remove panel N", cmd_panel_remove);
+script_command c03("panel-transfer", "panel-transfer N CONTAINER  move panel N to another container", cmd_panel_transfer);
+script_command c04("panel-move", "panel-move N POSITION  move panel N to a position (from 1) in its container", cmd_panel_move);
+script_command c05("panel-recreate", "panel-recreate N   destroy panel N's window and make it again", cmd_panel_recreate);
+script_command c06("panel-visible", "panel-visible N 0|1  hide or show panel N", cmd_panel_visible);
+script_command c07("panels", "panels             list the panels and the containers' relinquished windows", cmd_panels);
+script_command c08("window-size", "window-size W H    resize the main window's client area", cmd_window_size);
+script_command c09("panel-key", "panel-key N KEY    a key press in panel N (ctrl+up, pgdn, a)", cmd_panel_key);
+script_command c10("panel-wheel", "panel-wheel N DELTA  a mouse-wheel turn in panel N (120 a notch, up positive)", cmd_panel_wheel);
+script_command c11("panel-drag", "panel-drag N DY... press in panel N, move by DY pixels from the press for each DY, release", cmd_panel_drag);
+script_command c12("panel-dblclick", "panel-dblclick N   a double click in panel N", cmd_panel_dblclick);
+script_command c13("panel-activation", "panel-activation N accept|refuse  whether the layout activates element N when asked", cmd_panel_activation);
+script_command c14("element-colours", "element-colours #BG #TEXT #HIGHLIGHT | none  the layout's colours for elements (none: no colours)", cmd_element_colours);
+script_command c15("element-font", "element-font FACE PIXELS [plain]  the layout's font for elements (plain: not smoothed)", cmd_element_font);
+script_command c16("edit-mode", "edit-mode 0|1      the layout's edit mode", cmd_edit_mode);
+script_command c17("bump", "bump               ask the element services to activate an element", cmd_bump);
+script_command c18("real-time", "real-time MS       run MS milliseconds of real time with the player's clock following it (playback moves on)", cmd_run_real_time);
+script_command c19("screenshot", "screenshot N|window FILE.png  save what panel N or the main window shows", cmd_screenshot);
+script_command c20("cfg-get", "cfg-get DLL {GUID}  a component's configuration variable as bytes", cmd_cfg_get);
+script_command c21("cfg-set", "cfg-set DLL {GUID} int VALUE  set a component's integer configuration variable", cmd_cfg_set);
+
+class_name n1(ui_element::class_guid, "ui_element");
+class_name n2(ui_extension::window::class_guid, "ui_extension::window");
+
+}  // namespace
+}  // namespace host
