@@ -7,6 +7,7 @@
 #include "panel/displays/display_text.h"
 #include "base/gdiplus_lifetime.h"
 #include "config/verbose_log.h"
+#include "store/association_store.h"
 #include "fb/keyboard_shortcuts.h"
 #include <windowsx.h>
 
@@ -272,7 +273,7 @@ void dialog_main::OnResultReady(uint32_t request) {
 void dialog_main::ShowHolderResult(bool auto_save) {
     m_lyric = m_holder.GetResult();
     m_lyric.settings = &m_settings;
-    (void)auto_save;  // saving after a lyric is shown comes with the saving stages
+    if (auto_save && m_job && m_track.is_valid()) m_job->AutoSave(m_track);
     m_sheet.Clear();
     m_sheet.Parse(m_lyric.text);
     Publish();
@@ -313,8 +314,11 @@ void dialog_main::OnNewText(const wchar_t* text) {
 void dialog_main::OnSetCodePage(UINT code_page, const wchar_t* text) {
     if (!text || !m_job) return;
     OnNewText(text);
-    // Storing the code page with the lyric's association comes with the association commands.
-    (void)code_page;
+    if (m_lyric.kind == lyric_kind_association && m_track.is_valid()) {
+        string8 display;
+        filesystem::g_get_display_path(m_track->get_path(), display);
+        SetAssociationCodePage(fb_utf16(display), static_cast<int>(code_page));
+    }
     if (m_display) m_display->Invalidate();
 }
 

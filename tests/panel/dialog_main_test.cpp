@@ -4,6 +4,7 @@
 #include "panel/dialog_main.h"
 #include "panel/panel_registry.h"
 #include "panel/displays/display_base.h"
+#include "store/association_store.h"
 
 namespace {
 
@@ -144,6 +145,34 @@ TEST_F(LyricsWindow, DoubleClickOnAPlainLyricOnlyFocuses) {
     Run("panel-dblclick 1");
     EXPECT_EQ(GetFocus(), Panel()->Window());
     EXPECT_EQ(Panel()->DisplayKind(), panel_display::plain);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LyricsWindow, CodePageOfAnAssociatedLyricIsStoredWithTheAssociation) {
+    InstallAssociationStore();
+    string8 track = Track(L"assoc", 30, "");
+    std::wstring lyric = m_dir + L"\\elsewhere.lrc";
+    WriteTestFile(lyric, "[00:01.00]uno\n");
+    string8 display;
+    filesystem::g_get_display_path(("file://" + track).c_str(), display);
+    ASSERT_TRUE(AddAssociation(fb_utf16(display), lyric, 0));
+    Play(track, 1);
+    ASSERT_TRUE(WaitKind(panel_display::synced));
+    ASSERT_EQ(Panel()->CurrentLyric().kind, lyric_kind_association);
+    SendMessageW(Panel()->Window(), WM_LYRIC_SET_CODEPAGE, 1251, reinterpret_cast<LPARAM>(L"[00:01.00]dos\n"));
+    EXPECT_EQ(Panel()->Sheet().lines.at(0).text, L"dos");
+    int code_page = 0;
+    ASSERT_TRUE(AssociationCodePage(lyric, code_page));
+    EXPECT_EQ(code_page, 1251);
+    // Without a playing track only the text changes.
+    Run("stop\nadvance 100");
+    ASSERT_TRUE(WaitKind(panel_display::background));
+    SendMessageW(Panel()->Window(), WM_LYRIC_SET_CODEPAGE, 932, reinterpret_cast<LPARAM>(L"[00:01.00]tres\n"));
+    ASSERT_TRUE(AssociationCodePage(lyric, code_page));
+    EXPECT_EQ(code_page, 1251);
 }
 
 }  // namespace
