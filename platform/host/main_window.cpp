@@ -2,6 +2,7 @@
 #include "main_window.h"
 #include "host.h"
 #include "panel_layout.h"
+#include "playlist_view.h"
 
 namespace host {
 
@@ -62,10 +63,17 @@ void main_window::on_timer() {
 }
 
 void main_window::fill_with_single_child() {
-    HWND child = GetWindow(hwnd(), GW_CHILD);
-    if (!child || GetWindow(child, GW_HWNDNEXT)) return;
+    // The playlist list fills the frame too, while no panel is placed in it (a panel goes over it).
+    HWND child = nullptr;
+    for (HWND c = GetWindow(hwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(c) == kPlaylistViewId) continue;
+        if (child) return;
+        child = c;
+    }
     RECT rc;
     GetClientRect(hwnd(), &rc);
+    if (HWND list = GetDlgItem(hwnd(), kPlaylistViewId)) MoveWindow(list, 0, 0, rc.right, rc.bottom, TRUE);
+    if (!child) return;
     MoveWindow(child, 0, 0, rc.right, rc.bottom, TRUE);
 }
 

@@ -1,5 +1,6 @@
 // The player's playlists and playback orders, saved in the profile's "playlists.dat".
 #include "playlists.h"
+#include "playlist_view.h"
 #include "host_playback.h"
 #include "host_tracks.h"
 #include "fb/config_object.h"
@@ -328,6 +329,7 @@ public:
         m_playing_item = item;
         m_playing_removed = false;
         m_host.playback().play(m_lists[p].items[item], cmd, false);
+        refresh_playlist_view(m_host);
     }
 
 private:
@@ -359,6 +361,7 @@ private:
     }
     // Callbacks run after the change; one that throws is reported and the others still run.
     void notify(unsigned flag, const std::function<void(playlist_callback&)>& fn) {
+        refresh_playlist_view(m_host);
         auto copy = m_callbacks;
         for (auto& [cb, flags] : copy) {
             if (!(flags & flag)) continue;
@@ -398,6 +401,7 @@ private:
         m_playing_item = item;
         m_playing_removed = false;
         next = m_lists[p].items[item];
+        m_host.main_queue().post([this] { refresh_playlist_view(m_host); });
         return true;
     }
     bool pick_track(playback_control::t_track_command cmd, const metadb_handle_ptr& current, metadb_handle_ptr& out) {
