@@ -46,6 +46,20 @@ metadb_handle_ptr radio_entry(const string8& tail) {
     return h;
 }
 
+// What the stream's decoder reported while it played.
+std::mutex g_dynamic_lock;
+std::vector<string8> g_dynamic_bitrates;
+class dynamic_info_probe : public play_callback_static {
+public:
+    unsigned get_flags() override { return flag_on_playback_dynamic_info; }
+    void on_playback_dynamic_info(const file_info& info) override {
+        std::lock_guard<std::mutex> l(g_dynamic_lock);
+        const char* b = info.info_get("bitrate");
+        g_dynamic_bitrates.push_back(b ? b : "");
+    }
+};
+service_factory_single_t<dynamic_info_probe> g_dynamic_probe;
+
 }  // namespace
 
 class Stations : public ::testing::Test {
@@ -142,7 +156,13 @@ TEST_F(Stations, MainRoadFromALastfmAddressToPlaybackRefillAndRestart) {
     ASSERT_TRUE(wait_until([&] { return h->playback().decoded_bytes() > 0; }));
     EXPECT_EQ(pm->get_playing_playlist(), p);
     EXPECT_EQ(playing("%artist% - %title%"), "Artist 1 - Track 1");
+    EXPECT_EQ(playing("%__lastfm:trackauth%"), "auth1");
     EXPECT_FALSE(marked(p));
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard<std::mutex> l(g_dynamic_lock);
+        return !g_dynamic_bitrates.empty();
+    }));
+    EXPECT_EQ(g_dynamic_bitrates.front(), "128");  // the stream's information once its first bytes came
 
     // Each track plays as long as its stream lasts; a new station track drops the entries before it.
     ASSERT_TRUE(wait_until([&] { return playing("%title%") == "Track 2"; }, 15000, 50));
@@ -160,6 +180,23 @@ TEST_F(Stations, MainRoadFromALastfmAddressToPlaybackRefillAndRestart) {
     EXPECT_TRUE(pm->playlist_lock_is_present(0));
     ASSERT_TRUE(wait_until([&] { return count(0) == 5; }));
     EXPECT_FALSE(h->playback().is_playing());
+}
+
+TEST_F(Stations, ARefillThatArrivesAfterPlaybackRanOutStartsItAgain) {
+    control("tracks=4&stream_bytes=400");
+    size_t p = open_lastfm_address("lastfm://artist/Short");
+    ASSERT_TRUE(wait_until([&] { return h->playback().decoded_bytes() > 0; }));
+    control("xspf=hold");  // the refill that track 2 causes waits until the playlist has run out
+    ASSERT_TRUE(wait_until([&] { return marked(p); }, 15000, 20));
+    ASSERT_TRUE(wait_until([&] { return !h->playback().is_playing(); }, 15000, 20));
+    control("xspf=normal");
+    control("release=1");
+    ASSERT_TRUE(wait_until([&] { return h->playback().is_playing(); }));
+    size_t pp, item;
+    ASSERT_TRUE(pm->get_playing_item_location(pp, item));
+    EXPECT_EQ(pp, p);
+    EXPECT_EQ(item, 0u);
+    h->playback().stop();
 }
 
 TEST_F(Stations, TheProgressDialogAppearsLateAndItsAbortFillsNothing) {
@@ -497,6 +534,20 @@ TEST_F(Stations, OrderAndCursorAcrossStationAndLocalTracks) {
     EXPECT_FALSE(cfg_follow_cursor_disabled);
     h->playback().stop();
     advconfig_default_order_checkbox.set(false);
+}
+
+TEST_F(Stations, WithTheOptionOffOnlyThePurgeHappensAndASavedOrderStillComesBack) {
+    advconfig_default_order_checkbox.set(false);
+    pm->playback_order_set_active(1);  // repeat (playlist): it goes on to the next entry
+    size_t p = open_lastfm_address("lastfm://artist/Unordered");
+    ASSERT_TRUE(wait_until([&] { return playing("%title%") == "Track 2"; }, 15000, 50));
+    ASSERT_TRUE(wait_until([&] { return count(p) == 4; }));  // the purge
+    EXPECT_EQ(pm->playback_order_get_active(), 1u);
+    EXPECT_TRUE(follows_cursor());
+    cfg_saved_playback_order = pm->playback_order_get_guid(3);  // saved by an earlier session
+    h->playback().stop();
+    EXPECT_EQ(pm->playback_order_get_active(), 3u);
+    EXPECT_TRUE(cfg_saved_playback_order.get() == GUID{});
 }
 
 TEST_F(Stations, StartUpPutsBackWhatACrashLeft) {
