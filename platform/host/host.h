@@ -333,6 +333,9 @@ private:
     bool m_quit = false;
 };
 
+// Closes the preferences window and the player's other windows that show components' pages.
+void close_player_windows(player_host& h);
+
 // Reads and writes the configuration record file: GUID -> bytes. A damaged file reads as empty (false).
 bool read_config_file(const std::wstring& path, std::map<GUID, std::vector<uint8_t>, guid_compare>& out);
 void write_config_file(const std::wstring& path, const std::map<GUID, std::vector<uint8_t>, guid_compare>& records);

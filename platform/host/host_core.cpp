@@ -401,6 +401,7 @@ void player_host::quit() {
     m_quit = true;
     m_shutting_down = true;
     if (m_playback->is_playing()) m_playback->stop(playback_control::stop_reason_shutting_down);
+    close_player_windows(*this);  // pages of components go while everything they use still works
     if (m_started) call_initquit(SIZE_MAX, false);
     m_panels->collect();
     m_panels->save();
