@@ -1,8 +1,6 @@
-// The frame's playlist list and the screenshot command that shows it.
+// The frame's playlist list.
 #include "playlist_view.h"
-#include "host_script.h"
 #include "playlists.h"
-#include "win32/window_capture.h"
 
 namespace host {
 
@@ -18,6 +16,8 @@ void refresh_playlist_view(player_host& h) {
         if (!list) return;
         SetWindowPos(list, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // under any panel
         SendMessageW(list, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
+        // The frame shows once it has something to show, as it does for panels.
+        if (!IsWindowVisible(frame)) ShowWindow(frame, SW_SHOWNOACTIVATE);
     }
     playlist_view_row row;
     bool any = describe_active_playlist(h, row);
@@ -35,23 +35,4 @@ void refresh_playlist_view(player_host& h) {
     InvalidateRect(list, nullptr, TRUE);
 }
 
-namespace {
-
-// screenshot FILE: the frame as a BMP (shown for the purpose, without taking the focus); a relative FILE is
-// relative to the working folder.
-void cmd_screenshot(script_context& ctx, const string8& args) {
-    if (args.empty()) return ctx.error("screenshot: expected a file name");
-    HWND frame = ctx.host.get_main_window();
-    if (!frame) return ctx.error("screenshot: the player has no window");
-    refresh_playlist_view(ctx.host);
-    ShowWindow(frame, SW_SHOWNOACTIVATE);
-    ctx.host.settle(100);
-    std::wstring path = fb_utf16(args);  // an output: relative to the working folder, not the script's
-    if (!win32::save_window_bmp(frame, path)) return ctx.error("screenshot: could not write " + args);
-    ctx.out("screenshot " + args);
-}
-
-script_command c1("screenshot", "screenshot FILE    save the player's window (with its playlist list) as a BMP", cmd_screenshot);
-
-}  // namespace
 }  // namespace host
