@@ -61,6 +61,7 @@ bool preferences_window::show(const GUID& page) {
     else if (!m_pages.empty() && m_current == SIZE_MAX) select(0);
     SetForegroundWindow(hwnd());
     SetActiveWindow(hwnd());
+    SetFocus(GetDlgItem(hwnd(), id_tree));  // the shown page's item stands out
     return true;
 }
 
@@ -162,8 +163,13 @@ void preferences_window::open_page(size_t index) {
         m_host.console_out().print_line(("player: preferences page failed: " + string8(e.what())).c_str());
     }
     if (m_page_wnd) {
-        RECT r = page_rect();
-        SetWindowPos(m_page_wnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW);
+        // A page keeps the size it made for itself; only one larger than the page area is cut to it.
+        RECT area = page_rect(), own;
+        GetWindowRect(m_page_wnd, &own);
+        int w = std::min<int>(own.right - own.left, area.right - area.left);
+        int h = std::min<int>(own.bottom - own.top, area.bottom - area.top);
+        if (w <= 0 || h <= 0) w = area.right - area.left, h = area.bottom - area.top;
+        SetWindowPos(m_page_wnd, HWND_TOP, area.left, area.top, w, h, SWP_SHOWWINDOW);
     }
     update_buttons();
 }

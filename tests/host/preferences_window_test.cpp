@@ -6,6 +6,7 @@
 #include "host.h"
 #include "host_script.h"
 #include "preferences_window.h"
+#include "screen_capture.h"
 #include "test_paths.h"
 #include <algorithm>
 #include <commctrl.h>
@@ -32,7 +33,7 @@ HWND make_page_window(HWND parent) {
     wc.lpszClassName = L"prefs_test_page";
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     RegisterClassW(&wc);
-    HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, L"prefs_test_page", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100,
+    HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, L"prefs_test_page", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200,
                                 parent, nullptr, nullptr, nullptr);
     CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 30, 150, 22, page, (HMENU)(INT_PTR)kEdit,
                     nullptr, nullptr);
@@ -206,6 +207,37 @@ TEST_F(Preferences, ChoosingAnotherPageInTheTreeClosesTheShownOne) {
     ASSERT_TRUE(window->current_state(s));
     EXPECT_EQ(s.name, "Old page");
     EXPECT_FALSE(s.v3);
+}
+
+// The tree, the page and the four buttons each have their own place inside the window (a picture is left
+// in the scratch folder to look at).
+TEST_F(Preferences, TreePageAndButtonsDoNotOverlap) {
+    ASSERT_TRUE(window->show(kNewPage));
+    SetDlgItemTextW(window->page_window(), kEdit, L"typed");
+    const int ids[] = {host::preferences_window::id_tree, host::preferences_window::id_reset, IDOK, IDCANCEL,
+                       host::preferences_window::id_apply};
+    std::vector<RECT> rects;
+    for (int id : ids) {
+        RECT r;
+        GetWindowRect(GetDlgItem(window->hwnd(), id), &r);
+        rects.push_back(r);
+    }
+    RECT page;
+    GetWindowRect(window->page_window(), &page);
+    rects.push_back(page);
+    RECT client;
+    GetClientRect(window->hwnd(), &client);
+    MapWindowPoints(window->hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    for (size_t i = 0; i < rects.size(); i++) {
+        RECT inside;
+        IntersectRect(&inside, &rects[i], &client);
+        EXPECT_TRUE(EqualRect(&inside, &rects[i])) << "item " << i << " leaves the window";
+        for (size_t j = i + 1; j < rects.size(); j++) {
+            RECT both;
+            EXPECT_FALSE(IntersectRect(&both, &rects[i], &rects[j])) << "items " << i << " and " << j << " overlap";
+        }
+    }
+    EXPECT_TRUE(test_save_window_bmp(window->hwnd(), test_scratch_path(L"pictures") + L"\\preferences_window.bmp"));
 }
 
 TEST_F(Preferences, QuitClosesTheWindowBeforeTheComponentGoes) {
