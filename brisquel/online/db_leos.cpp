@@ -15,10 +15,10 @@ std::wstring db_leos::RequestPath(const std::wstring& title, const std::wstring&
     return path + L"&songtitle=" + QueryValue(title);
 }
 
-bool db_leos::ParseReply(const std::wstring& reply, const lyric_config* settings, lyric_data_list* candidates,
+bool db_leos::ParseReply(std::wstring reply, const lyric_config* settings, lyric_data_list* candidates,
                          const std::wstring& title) const {
     XmlDocument doc;
-    if (!doc.SetText(reply)) return false;
+    if (!doc.SetText(std::move(reply))) return false;
     if (!doc.FindElement(L"searchResults") || !doc.EnterElement()) return true;
     std::wstring api = ServiceHost(lyric_service::leos_api);
     size_t limit = candidates->size() + kMostCandidatesPerSearch;
@@ -37,9 +37,9 @@ bool db_leos::ParseReply(const std::wstring& reply, const lyric_config* settings
     return true;
 }
 
-bool db_leos::ParseLyric(const std::wstring& reply, std::wstring& text) {
+bool db_leos::ParseLyric(std::wstring reply, std::wstring& text) {
     XmlDocument doc;
-    if (!doc.SetText(reply)) return false;
+    if (!doc.SetText(std::move(reply))) return false;
     text.clear();
     if (doc.FindElement(L"lyric") && doc.EnterElement() && doc.FindElement(L"text")) text = doc.GetNodeText(doc.GetChildPos());
     return true;
@@ -50,12 +50,12 @@ void db_leos::SearchLyrics(const lyric_config* settings, lyric_data_list* candid
     ApplyQueryPrologue(title, artist);
     std::wstring reply;
     if (AskService(reply, kAgent, lyric_service::leos_api, RequestPath(title, artist), settings->timeout_ms, *settings))
-        ParseReply(reply, settings, candidates, title);
+        ParseReply(std::move(reply), settings, candidates, title);
 }
 
 void db_leos::DownloadLyrics(const lyric_config* settings, lyric_data* c) const {
     c->text.clear();
     std::wstring reply, text;
-    if (FetchAddress(reply, kAgent, c->path, settings->timeout_ms, *settings) && ParseLyric(reply, text))
+    if (FetchAddress(reply, kAgent, c->path, settings->timeout_ms, *settings) && ParseLyric(std::move(reply), text))
         SetDownloadedText(c, std::move(text));
 }

@@ -11,8 +11,8 @@ public:
     int GetId() const override { return 4; }
 
     static std::wstring RequestPath(const std::wstring& title, const std::wstring& artist);
-    bool ParseReply(const std::wstring& reply, const lyric_config* settings, lyric_data_list* candidates,
+    bool ParseReply(std::wstring reply, const lyric_config* settings, lyric_data_list* candidates,
                     const std::wstring& title) const;
     // The lyric of a download reply; false for a reply that is not well formed.
-    static bool ParseLyric(const std::wstring& reply, std::wstring& text);
+    static bool ParseLyric(std::wstring reply, std::wstring& text);
 };

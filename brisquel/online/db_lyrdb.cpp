@@ -69,7 +69,11 @@ void db_lyrdb::SearchLyrics(const lyric_config* settings, lyric_data_list* candi
         ParseReply(reply, settings, candidates);
 }
 
+void db_lyrdb::SetLyricText(lyric_data* c, std::wstring text) {
+    SetDownloadedText(c, std::move(text));
+    RemoveAll(c->text, L"<!--f0c25b539901624b460e129d15264305-->");  // after the line breaks
+}
+
 void db_lyrdb::DownloadLyrics(const lyric_config* settings, lyric_data* c) const {
-    DownloadPlain(kAgent, settings, c);
-    if (c->loaded) RemoveAll(c->text, L"<!--f0c25b539901624b460e129d15264305-->");  // after the line breaks
+    DownloadPlain(kAgent, settings, c, SetLyricText);
 }

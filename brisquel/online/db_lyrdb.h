@@ -12,5 +12,7 @@ public:
 
     // The lookup path for the query (after the prologue).
     static std::wstring RequestPath(const std::wstring& title, const std::wstring& artist);
+    // A downloaded lyric: the common text rules, then the service's marker removed.
+    static void SetLyricText(lyric_data* candidate, std::wstring text);
     void ParseReply(const std::wstring& reply, const lyric_config* settings, lyric_data_list* candidates) const;
 };

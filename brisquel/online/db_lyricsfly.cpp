@@ -32,10 +32,10 @@ std::wstring db_lyricsfly::RequestPath(const std::wstring& title, const std::wst
     return path + L"&t=" + QueryValue(title);
 }
 
-db_lyricsfly::verdict db_lyricsfly::ParseReply(const std::wstring& reply, const lyric_config* settings,
+db_lyricsfly::verdict db_lyricsfly::ParseReply(std::wstring reply, const lyric_config* settings,
                                               lyric_data_list* candidates, uint32_t& wait_ms) const {
     XmlDocument doc;
-    if (!doc.SetText(reply)) return verdict::give_up;
+    if (!doc.SetText(std::move(reply))) return verdict::give_up;
     if (!doc.FindElement(L"status")) return verdict::repeat;
     std::wstring status = TrimBlanks(doc.GetNodeText(doc.GetChildPos()));
     if (status == L"402") {
@@ -79,7 +79,7 @@ void db_lyricsfly::SearchLyrics(const lyric_config* settings, lyric_data_list* c
         std::wstring reply;
         if (!AskService(reply, kAgent, lyric_service::lyricsfly_api, path, settings->timeout_ms, *settings)) return;
         uint32_t wait_ms = 0;
-        switch (ParseReply(reply, settings, candidates, wait_ms)) {
+        switch (ParseReply(std::move(reply), settings, candidates, wait_ms)) {
         case verdict::done:
         case verdict::give_up: return;
         case verdict::repeat: break;

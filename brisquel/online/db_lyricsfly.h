@@ -18,6 +18,6 @@ public:
     static std::wstring RequestPath(const std::wstring& title, const std::wstring& artist);
     // What one reply asks for.
     enum class verdict { done, repeat, wait, give_up };
-    verdict ParseReply(const std::wstring& reply, const lyric_config* settings, lyric_data_list* candidates,
+    verdict ParseReply(std::wstring reply, const lyric_config* settings, lyric_data_list* candidates,
                        uint32_t& wait_ms) const;
 };

@@ -22,10 +22,10 @@ std::wstring db_viewlyrics::RequestBody(const std::wstring& title, const std::ws
            L"\" title=\"" + ReplaceAll(L"\"", L"", title) + L"\" />";
 }
 
-bool db_viewlyrics::ParseReply(const std::wstring& reply, const lyric_config* settings, lyric_data_list* candidates,
+bool db_viewlyrics::ParseReply(std::wstring reply, const lyric_config* settings, lyric_data_list* candidates,
                                const std::wstring& title, const std::wstring& artist) const {
     XmlDocument doc;
-    if (!doc.SetText(reply)) return false;
+    if (!doc.SetText(std::move(reply))) return false;
     size_t seen = 0;
     while (seen < kMostEntries && doc.FindElement(L"fileinfo")) {
         seen++;
@@ -55,7 +55,7 @@ void db_viewlyrics::SearchLyrics(const lyric_config* settings, lyric_data_list* 
     if (!ReadInternetText(reply, kAgent, ServiceHost(lyric_service::viewlyrics_search), 1212, L"searchlyrics.htm",
                           RequestBody(title, artist), true, settings->timeout_ms, *settings))
         return;
-    ParseReply(reply, settings, candidates, title, artist);
+    ParseReply(std::move(reply), settings, candidates, title, artist);
 }
 
 void db_viewlyrics::DownloadLyrics(const lyric_config* settings, lyric_data* c) const {

@@ -14,6 +14,6 @@ public:
     // The request body for the query (after the prologue).
     static std::wstring RequestBody(const std::wstring& title, const std::wstring& artist);
     // Up to 15 fileinfo entries of the reply become candidates; false for a reply that is not well formed.
-    bool ParseReply(const std::wstring& reply, const lyric_config* settings, lyric_data_list* candidates,
+    bool ParseReply(std::wstring reply, const lyric_config* settings, lyric_data_list* candidates,
                     const std::wstring& title, const std::wstring& artist) const;
 };

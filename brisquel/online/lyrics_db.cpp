@@ -29,8 +29,9 @@ void lyrics_db::SetDownloadedText(lyric_data* c, std::wstring text) {
     c->synced = c->text.find(L'[') != std::wstring::npos;
 }
 
-void lyrics_db::DownloadPlain(const wchar_t* agent, const lyric_config* settings, lyric_data* c) {
+void lyrics_db::DownloadPlain(const wchar_t* agent, const lyric_config* settings, lyric_data* c,
+                              void (*set)(lyric_data*, std::wstring)) {
     c->text.clear();
     std::wstring text;
-    if (FetchAddress(text, agent, c->path, settings->timeout_ms, *settings)) SetDownloadedText(c, std::move(text));
+    if (FetchAddress(text, agent, c->path, settings->timeout_ms, *settings)) set(c, std::move(text));
 }

@@ -15,6 +15,9 @@ public:
     virtual const wchar_t* GetName() const { return L"NULL"; }
     virtual int GetId() const { return 0; }
 
+    // A downloaded text: CR LF line breaks, loaded, synced when it holds "[".
+    static void SetDownloadedText(lyric_data* candidate, std::wstring text);
+
 protected:
     // A candidate of this source: kind online, its settings, this source and its id character.
     lyric_data NewCandidate(const lyric_config* settings) const;
@@ -24,8 +27,7 @@ protected:
     // A search GET to the service's host (port 80 unless the host names one).
     static bool AskService(std::wstring& reply, const wchar_t* agent, lyric_service service, const std::wstring& path,
                            int timeout_ms, const lyric_config& settings);
-    // A downloaded text: CR LF line breaks, loaded, synced when it holds "[".
-    static void SetDownloadedText(lyric_data* candidate, std::wstring text);
-    // The common download: the address's text as it comes.
-    static void DownloadPlain(const wchar_t* agent, const lyric_config* settings, lyric_data* candidate);
+    // The common download: the address's text as it comes, set by set.
+    static void DownloadPlain(const wchar_t* agent, const lyric_config* settings, lyric_data* candidate,
+                              void (*set)(lyric_data*, std::wstring) = SetDownloadedText);
 };

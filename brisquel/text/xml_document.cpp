@@ -74,9 +74,9 @@ uint32_t XmlDocument::NewRecord() {
     return m_count++;
 }
 
-void XmlDocument::ResetIndex(size_t text_length) {
+void XmlDocument::ResetIndex(size_t records) {
     ReleaseIndex();
-    ReserveRecords((uint32_t)(text_length / 64 + 8));
+    ReserveRecords((uint32_t)(records + 8));
     m_count = 1;
     m_deleted = 0;
     Rec(0) = XmlElementRecord{};
@@ -114,6 +114,12 @@ bool XmlDocument::SetText(const std::wstring& text) {
     } catch (const std::bad_alloc&) {
         std::wstring().swap(m_text);
     }
+    return ParseText();
+}
+
+bool XmlDocument::SetText(std::wstring&& text) {
+    m_log.clear();
+    m_text = std::move(text);
     return ParseText();
 }
 
@@ -172,9 +178,17 @@ void XmlDocument::CloseUnended(std::vector<OpenElement>& stack, size_t from, uin
 }
 
 bool XmlDocument::Parse() {
-    ResetIndex(m_text.size());
-    if (m_text.empty()) return false;
+    // Room for an element per '<' up front (up to a bound by the text's length): growing the index by
+    // copying it costs more than the count, and room never written is never touched.
     const wchar_t* t = m_text.c_str();
+    const size_t size = m_text.size();
+    size_t tags = CountUnit(t, t + size, '<');
+    try {
+        ResetIndex(tags < size / 8 ? tags : size / 8);
+    } catch (const std::bad_alloc&) {
+        ResetIndex(size / 64);
+    }
+    if (m_text.empty()) return false;
     const bool fold = Fold();
     std::vector<OpenElement> stack;
     stack.reserve(7);

@@ -69,6 +69,8 @@ public:
     // position becomes 0. Result: the well-formedness verdict.
     bool SetText(const wchar_t* text);
     bool SetText(const std::wstring& text);
+    // Takes the text over without copying it.
+    bool SetText(std::wstring&& text);
     const std::wstring& GetText() const { return m_text; }
     // Entries of the last parse, load or save ("<name attr=\"...\"/>" each).
     const std::wstring& GetResult() const { return m_log; }
@@ -141,7 +143,7 @@ private:
     bool IsLive(uint32_t i) const { return i < m_count && !(Rec(i).flags & kElemDeleted); }
     bool Fold() const { return (m_flags & kIgnoreCase) != 0; }
 
-    void ResetIndex(size_t text_length);
+    void ResetIndex(size_t records);  // room for that many records (and a few more)
     void ReleaseIndex();
     void ReserveRecords(uint32_t n);
     void MakeRoomForRecord();

@@ -75,6 +75,20 @@ inline const wchar_t* FindUnit(const wchar_t* p, const wchar_t* end, wchar_t a, 
     return end;
 }
 
+// How many units of [p, end) are a.
+inline size_t CountUnit(const wchar_t* p, const wchar_t* end, wchar_t a) {
+    size_t n = 0;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16((short)a);
+    for (; end - p >= 8; p += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        n += (size_t)__builtin_popcount((unsigned)_mm_movemask_epi8(_mm_cmpeq_epi16(v, va))) >> 1;
+    }
+#endif
+    for (; p < end; ++p) n += *p == a;
+    return n;
+}
+
 inline bool IsSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Delimiters of the token rule: each is a token of its own.

@@ -20,3 +20,11 @@ inline double bench_median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+// The value below which the share p (0..1) of the runs lies: the nearest-rank percentile.
+inline double bench_percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t rank = (size_t)(p * (double)v.size() + 0.999999);
+    return v[rank ? rank - 1 : 0];
+}

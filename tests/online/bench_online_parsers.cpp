@@ -1,6 +1,11 @@
-// Each source's reply parser on a reply of about 1 MB (and on half of it, to show that the time grows
-// linearly): the median of several runs.
+// Each source's reply parser on a reply of about 1 MB (1,048,576 UTF-16 units, as the HTTP layer hands it
+// over already converted) and on half of it, to show that the time grows linearly: median and 95th
+// percentile of many runs. The reply is built, and copied afresh for each run, outside the timed part; the
+// parsers take it over as the sources do in production. The rows in brackets show what the cap of
+// candidates per search does not hide: the document's own parse and a walk over every element.
+// An argument limits the rows to those whose name holds it (for profiling one row).
 #include "bench_timer.h"
+#include "config/lyric_config.h"
 #include "online/db_ailrc.h"
 #include "online/db_leos.h"
 #include "online/db_lyrdb.h"
@@ -9,13 +14,16 @@
 #include "online/online_text.h"
 #include "text/xml_document.h"
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
-// Repeats piece between head and tail until the text reaches bytes characters.
-std::wstring Reply(const std::wstring& head, const std::wstring& piece, const std::wstring& tail, size_t bytes) {
+const int kRounds = 61;
+
+// Repeats piece between head and tail until the text reaches units characters.
+std::wstring Reply(const std::wstring& head, const std::wstring& piece, const std::wstring& tail, size_t units) {
     std::wstring s = head;
-    for (int i = 0; s.size() + tail.size() < bytes; i++) {
+    for (int i = 0; s.size() + tail.size() < units; i++) {
         std::wstring p = piece;
         size_t at = p.find(L'#');
         if (at != std::wstring::npos) p.replace(at, 1, std::to_wstring(i));
@@ -24,69 +32,119 @@ std::wstring Reply(const std::wstring& head, const std::wstring& piece, const st
     return s + tail;
 }
 
-double Median(const std::function<void()>& run) {
+struct figures {
+    double median, p95;
+};
+
+// Each run gets its own copy of the reply, made before the clock starts.
+figures Measure(const std::wstring& reply, const std::function<void(std::wstring)>& run) {
     std::vector<double> ms;
-    for (int i = 0; i < 9; i++) {
+    ms.reserve(kRounds);
+    for (int i = 0; i < kRounds; i++) {
+        std::wstring copy = reply;
         double t0 = bench_now_ms();
-        run();
+        run(std::move(copy));
         ms.push_back(bench_now_ms() - t0);
     }
-    return bench_median(ms);
+    return {bench_median(ms), bench_percentile(ms, 0.95)};
 }
+
+const wchar_t kLeosPiece[] = L"<result hid=\"H#\" exactMatch=\"false\"><title>Song</title></result>";
+const wchar_t kLyricsflyPiece[] = L"<sg><tt>Song #</tt><ar>Band</ar><al>Alb</al><tx>line one[br]\nline two[br]\n</tx></sg>";
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     lyric_config settings;
     const db_viewlyrics viewlyrics;
     const db_lyrdb lyrdb;
     const db_leos leos;
     const db_ailrc ailrc;
     const db_lyricsfly lyricsfly;
+    auto leos_reply = [](size_t n) { return Reply(L"<leoslyrics><searchResults>", kLeosPiece, L"</searchResults></leoslyrics>", n); };
+    auto lyricsfly_reply = [](size_t n) { return Reply(L"<start><status>200</status>", kLyricsflyPiece, L"</start>", n); };
     struct bench {
         const char* name;
         std::function<std::wstring(size_t)> make;
-        std::function<void(const std::wstring&)> parse;
+        std::function<void(std::wstring)> run;
     } benches[] = {
         {"Viewlyrics search",
          [](size_t n) { return Reply(L"<return>", L"<fileinfo filename=\"a#.lrc\" artist=\"Abba\" title=\"Waterloo\" album=\"Arrival\" link=\"http://h/dl/#.lrc\" rate=\"3.5\"/>", L"</return>", n); },
-         [&](const std::wstring& r) { lyric_data_list l; viewlyrics.ParseReply(r, &settings, &l, L"Waterloo", L"Abba"); }},
+         [&](std::wstring r) { lyric_data_list l; viewlyrics.ParseReply(std::move(r), &settings, &l, L"Waterloo", L"Abba"); }},
         {"LyrDB search", [](size_t n) { return Reply(L"", L"#\\Some Title\\Some Artist\\\r\n", L"", n); },
-         [&](const std::wstring& r) { lyric_data_list l; lyrdb.ParseReply(r, &settings, &l); }},
+         [&](std::wstring r) { lyric_data_list l; lyrdb.ParseReply(r, &settings, &l); }},
         {"LyrDB search, no usable line", [](size_t n) { return Reply(L"", L"# Some Title without fields\r\n", L"", n); },
-         [&](const std::wstring& r) { lyric_data_list l; lyrdb.ParseReply(r, &settings, &l); }},
-        {"LeosLyrics search",
-         [](size_t n) { return Reply(L"<leoslyrics><searchResults>", L"<result hid=\"H#\" exactMatch=\"false\"><title>Song</title></result>", L"</searchResults></leoslyrics>", n); },
-         [&](const std::wstring& r) { lyric_data_list l; leos.ParseReply(r, &settings, &l, L"Song"); }},
+         [&](std::wstring r) { lyric_data_list l; lyrdb.ParseReply(r, &settings, &l); }},
+        {"LeosLyrics search", leos_reply,
+         [&](std::wstring r) { lyric_data_list l; leos.ParseReply(std::move(r), &settings, &l, L"Song"); }},
         {"ailrc search", [](size_t n) { return Reply(L"<html>", L"<p>result</p><a href=\"http://www.ailrc.invalid/lyrics/#.html\" class=\"l\">Song</a>\n", L"</html>", n); },
-         [&](const std::wstring& r) { lyric_data_list l; ailrc.ParseReply(r, &settings, &l, L"Song", L"Band", L"Alb"); }},
+         [&](std::wstring r) { lyric_data_list l; ailrc.ParseReply(r, &settings, &l, L"Song", L"Band", L"Alb"); }},
         {"ailrc search, other sites", [](size_t n) { return Reply(L"<html>", L"<p>result</p><a href=\"http://www.other.invalid/lyrics/#.html\" class=\"l\">Song</a>\n", L"</html>", n); },
-         [&](const std::wstring& r) { lyric_data_list l; ailrc.ParseReply(r, &settings, &l, L"Song", L"Band", L"Alb"); }},
-        {"Lyricsfly search",
-         [](size_t n) { return Reply(L"<start><status>200</status>", L"<sg><tt>Song #</tt><ar>Band</ar><al>Alb</al><tx>line one[br]\nline two[br]\n</tx></sg>", L"</start>", n); },
-         [&](const std::wstring& r) { lyric_data_list l; uint32_t w; lyricsfly.ParseReply(r, &settings, &l, w); }},
+         [&](std::wstring r) { lyric_data_list l; ailrc.ParseReply(r, &settings, &l, L"Song", L"Band", L"Alb"); }},
+        {"Lyricsfly search", lyricsfly_reply,
+         [&](std::wstring r) { lyric_data_list l; uint32_t w; lyricsfly.ParseReply(std::move(r), &settings, &l, w); }},
         {"Lyricsfly search, no texts",
          [](size_t n) { return Reply(L"<start><status>200</status>", L"<sg><tt>Song #</tt><ar>Band</ar><al>Alb</al></sg>", L"</start>", n); },
-         [&](const std::wstring& r) { lyric_data_list l; uint32_t w; lyricsfly.ParseReply(r, &settings, &l, w); }},
-        {"(SetText alone, Lyricsfly reply)",
-         [](size_t n) { return Reply(L"<start><status>200</status>", L"<sg><tt>Song #</tt><ar>Band</ar><al>Alb</al><tx>line one[br]\nline two[br]\n</tx></sg>", L"</start>", n); },
-         [&](const std::wstring& r) { XmlDocument d; d.SetText(r); }},
-        {"(SetText alone, Leos reply)",
-         [](size_t n) { return Reply(L"<leoslyrics><searchResults>", L"<result hid=\"H#\" exactMatch=\"false\"><title>Song</title></result>", L"</searchResults></leoslyrics>", n); },
-         [&](const std::wstring& r) { XmlDocument d; d.SetText(r); }},
-        {"LeosLyrics lyric", [](size_t n) { return Reply(L"<leoslyrics><lyric><text>", L"line # of the lyric\n", L"</text></lyric></leoslyrics>", n); },
-         [&](const std::wstring& r) { std::wstring t; db_leos::ParseLyric(r, t); MakeCrLfLines(t); }},
-        {"ailrc lyric", [](size_t n) { return Reply(L"<html><li class=\"unblock\">", L"<p>line #</p><br />\n", L"</li></html>", n); },
-         [&](const std::wstring& r) { std::wstring t; db_ailrc::ParseLyric(r, t); MakeCrLfLines(t); }},
-        {"LyrDB lyric (line breaks)", [](size_t n) { return Reply(L"", L"[00:01.00]line #\n", L"", n); },
-         [&](const std::wstring& r) {
-             std::wstring t = CrLfLines(r);
-             RemoveAll(t, L"<!--f0c25b539901624b460e129d15264305-->");
+         [&](std::wstring r) { lyric_data_list l; uint32_t w; lyricsfly.ParseReply(std::move(r), &settings, &l, w); }},
+        {"(Lyricsfly reply: parse alone)", lyricsfly_reply, [&](std::wstring r) { XmlDocument d; d.SetText(std::move(r)); }},
+        {"(Lyricsfly reply: every text)", lyricsfly_reply,
+         [&](std::wstring r) {
+             XmlDocument d;
+             d.SetText(std::move(r));
+             std::wstring text;
+             d.FindElement(L"status");
+             while (d.FindElement(L"sg")) {
+                 d.EnterElement();
+                 while (d.FindElement()) d.GetNodeText(d.GetChildPos(), text);
+                 d.LeaveElement();
+             }
          }},
+        {"(Leos reply: parse alone)", leos_reply, [&](std::wstring r) { XmlDocument d; d.SetText(std::move(r)); }},
+        {"(Leos reply: every result)", leos_reply,
+         [&](std::wstring r) {
+             XmlDocument d;
+             d.SetText(std::move(r));
+             std::wstring hid, match;
+             d.FindElement(L"searchResults");
+             d.EnterElement();
+             while (d.FindElement(L"result")) {
+                 d.EnterElement();
+                 d.GetAttribute(L"exactMatch", match);
+                 d.GetAttribute(L"hid", hid);
+                 d.LeaveElement();
+             }
+         }},
+        {"LeosLyrics lyric", [](size_t n) { return Reply(L"<leoslyrics><lyric><text>", L"line # of the lyric\n", L"</text></lyric></leoslyrics>", n); },
+         [&](std::wstring r) {
+             lyric_data c(&settings);
+             std::wstring t;
+             if (db_leos::ParseLyric(std::move(r), t)) lyrics_db::SetDownloadedText(&c, std::move(t));
+         }},
+        {"ailrc lyric", [](size_t n) { return Reply(L"<html><li class=\"unblock\">", L"<p>line #</p><br />\n", L"</li></html>", n); },
+         [&](std::wstring r) {
+             lyric_data c(&settings);
+             std::wstring t;
+             if (db_ailrc::ParseLyric(r, t)) lyrics_db::SetDownloadedText(&c, std::move(t));
+         }},
+        {"LyrDB lyric", [](size_t n) { return Reply(L"", L"[00:01.00]line #\n", L"", n); },
+         [&](std::wstring r) {
+             lyric_data c(&settings);
+             db_lyrdb::SetLyricText(&c, std::move(r));
+         }},
+        {"plain lyric (lrcdb, Viewlyrics)", [](size_t n) { return Reply(L"", L"[00:01.00]line #\n", L"", n); },
+         [&](std::wstring r) {
+             lyric_data c(&settings);
+             lyrics_db::SetDownloadedText(&c, std::move(r));
+         }},
+        {"(memory: 2 MB string, written)", [](size_t n) { return std::wstring(n, L'a'); },
+         [&](std::wstring r) { std::wstring s(r.size(), L'b'); r[r.size() / 2] = s[s.size() / 3]; }},
     };
+    printf("%d runs each; target: 5 ms or less at 1 MB, growth 0.5 -> 1 MB about 2 (linear)\n", kRounds);
     for (const bench& b : benches) {
+        if (argc > 1 && !strstr(b.name, argv[1])) continue;
         std::wstring half = b.make(512 * 1024), full = b.make(1024 * 1024);
-        double h = Median([&] { b.parse(half); }), f = Median([&] { b.parse(full); });
-        printf("%-33s 1 MB: median %.2f ms (0.5 MB: %.2f ms, ratio %.2f; target <= 5 ms, linear)\n", b.name, f, h, h > 0 ? f / h : 0);
+        figures h = Measure(half, b.run), f = Measure(full, b.run);
+        printf("%-34s 1 MB: median %6.2f ms, p95 %6.2f | 0.5 MB: median %6.2f, p95 %6.2f | growth %.2f\n", b.name, f.median,
+               f.p95, h.median, h.p95, h.median > 0 ? f.median / h.median : 0);
     }
     return 0;
 }
