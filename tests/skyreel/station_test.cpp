@@ -464,6 +464,28 @@ TEST_F(Stations, RadioTrackInformation) {
     EXPECT_FALSE(input_entry::g_find(in, file_ptr(), "SKYREEL://radio.example/unknown.mp3LASTFM"));
 }
 
+TEST_F(Stations, AStreamThatStallsOrBreaksOff) {
+    // A stalled stream: stopping returns at once.
+    control("stream=stall");
+    open_lastfm_address("lastfm://artist/Stalled");
+    ASSERT_TRUE(wait_until([&] { return count_containing(requests(), "/stream/") == 1; }));
+    h->settle(200);
+    EXPECT_TRUE(h->playback().is_playing());
+    EXPECT_EQ(h->playback().decoded_bytes(), 0u);
+    ULONGLONG before = GetTickCount64();
+    h->playback().stop();
+    EXPECT_LT(GetTickCount64() - before, 5000u);
+    EXPECT_FALSE(h->playback().is_playing());
+
+    // A connection that closes early ends the track with what came; playback goes on with the next.
+    control("stream=normal&stream_script=close");
+    pm->playlist_execute_default_action(pm->find_playlist("lastfm://artist/Stalled"), 0);
+    ASSERT_TRUE(wait_until([&] { return count_containing(requests(), "/stream/") >= 3; }, 15000, 50));
+    EXPECT_TRUE(h->playback().is_playing());
+    h->playback().stop();
+    control("release=1");
+}
+
 TEST(StreamAddress, FromLocations) {
     struct {
         const char* location;
