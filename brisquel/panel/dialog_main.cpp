@@ -139,7 +139,8 @@ INT_PTR dialog_main::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 BOOL dialog_main::OnInitDialog() {
     m_alive = true;
     GdiplusPanelCreated();
-    if (auto pc = Playback()) {
+    m_playback = Playback();
+    if (auto pc = m_playback) {
         metadb_handle_ptr now;
         if (pc->get_now_playing(now)) m_track = now;
         else m_track.release();
@@ -199,6 +200,7 @@ void dialog_main::OnDestroy() {
     m_sheet.Clear();
     Publish();
     GdiplusPanelDestroyed();
+    m_playback.release();
     m_alive = false;
 }
 

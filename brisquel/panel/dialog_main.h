@@ -85,6 +85,7 @@ private:
 
     bool m_alive = false;  // the window exists (hwnd stays stale after WM_DESTROY)
     metadb_handle_ptr m_track;
+    service_ptr_t<playback_control> m_playback;  // asked on every tick
     bool m_timer_running = false;
     HDC m_window_dc = nullptr;
     HDC m_memory_dc = nullptr;

@@ -11,8 +11,7 @@ void dialog_main::OnPaint() {
     if (!m_display) return;
     if (tick) {
         if (!m_display->Update()) return;
-        service_ptr_t<playback_control> pc;
-        if (try_api_create_t(pc) && pc->is_paused()) return;
+        if (m_playback.is_valid() && m_playback->is_paused()) return;
     } else if (m_settings.transparent_background) {
         if (nonempty) {
             PAINTSTRUCT ps;

@@ -260,7 +260,7 @@ void cmd_run_real_time(script_context& ctx, const string8& args) {
 void cmd_screenshot(script_context& ctx, const string8& args) {
     auto a = words(args);
     if (a.size() != 2) {
-        ctx.error("usage: screenshot N|window FILE.png");
+        ctx.error("usage: screenshot N|window FILE");
         return;
     }
     HWND w;
@@ -271,10 +271,10 @@ void cmd_screenshot(script_context& ctx, const string8& args) {
         if (!panel_arg(ctx, a[0], id)) return;
         w = ctx.host.panels().window_of(id);
     }
-    rgb_image img;
     std::wstring path = ctx.resolve(a[1]);
+    rgb_image img;
     if (!w || !capture_window(w, true, img) || !write_png(path, img)) {
-        ctx.error("no screenshot written to " + a[1]);
+        ctx.error("screenshot: could not write " + a[1]);
         return;
     }
     ctx.out("screenshot: " + fb_utf8(path) + " " + std::to_string(img.width) + "x" + std::to_string(img.height));
@@ -358,7 +358,7 @@ script_command c15("element-font", "element-font FACE PIXELS [plain]  the layout
 script_command c16("edit-mode", "edit-mode 0|1      the layout's edit mode", cmd_edit_mode);
 script_command c17("bump", "bump               ask the element services to activate an element", cmd_bump);
 script_command c18("real-time", "real-time MS       run MS milliseconds of real time with the player's clock following it (playback moves on)", cmd_run_real_time);
-script_command c19("screenshot", "screenshot N|window FILE.png  save what panel N or the main window shows", cmd_screenshot);
+script_command c19("screenshot", "screenshot N|window FILE.png  save what panel N or the main window's client area shows", cmd_screenshot);
 script_command c20("cfg-get", "cfg-get DLL {GUID}  a component's configuration variable as bytes", cmd_cfg_get);
 script_command c21("cfg-set", "cfg-set DLL {GUID} int VALUE  set a component's integer configuration variable", cmd_cfg_set);
 
@@ -366,4 +366,5 @@ class_name n1(ui_element::class_guid, "ui_element");
 class_name n2(ui_extension::window::class_guid, "ui_extension::window");
 
 }  // namespace
+
 }  // namespace host

@@ -23,7 +23,10 @@ protected:
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = test_scratch_path(L"panel_" + fb_utf16(string8(info->test_suite_name()) + "_" + info->name()));
+        std::wstring dir = test_scratch_path(L"panel_" + fb_utf16(string8(info->test_suite_name()) + "_" + info->name()));
+        wchar_t full[MAX_PATH * 2];
+        DWORD n = GetFullPathNameW(dir.c_str(), MAX_PATH * 2, full, nullptr);
+        m_dir = n && n < MAX_PATH * 2 ? std::wstring(full, n) : dir;  // the script resolves relative paths
         test_remove_tree(m_dir + L"\\profile");
         MakeHost();
     }

@@ -176,3 +176,62 @@ TEST_F(LyricsWindow, CodePageOfAnAssociatedLyricIsStoredWithTheAssociation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LyricsWindow, PausedTicksDrawNothingButAFullPaintDraws) {
+    Play(Track(L"song", 30, kLrc), 1);
+    ASSERT_TRUE(WaitKind(panel_display::synced));
+    Run("advance 3000");
+    Run("pause");
+    h->settle(100);
+    unsigned frames = Panel()->FramesDrawn();
+    // Ticks alone (the timer runs on): nothing is drawn while paused.
+    for (int i = 0; i < 5; i++) RequestRepaint(Panel()->Window());
+    h->settle(300);
+    EXPECT_EQ(Panel()->FramesDrawn(), frames);
+    // The tick rectangle with another area is a full paint, and draws.
+    RECT other = {20, 20, 60, 60};
+    RequestRepaint(Panel()->Window());
+    InvalidateRect(Panel()->Window(), &other, FALSE);
+    UpdateWindow(Panel()->Window());
+    EXPECT_EQ(Panel()->FramesDrawn(), frames + 1);
+    Run("resume\nadvance 2000");
+    EXPECT_TRUE(WaitFor([&] { return Panel()->FramesDrawn() > frames + 1; }));
+}
+
+TEST_F(LyricsWindow, EdgeStyleAndTimerRestart) {
+    HWND w = Panel()->Window();
+    struct {
+        int index;
+        LONG ex_style;
+    } styles[] = {{0, 0}, {1, WS_EX_CLIENTEDGE}, {2, WS_EX_STATICEDGE}, {3, 0}, {-1, 0}};
+    for (auto& s : styles) {
+        Panel()->Settings().edge_style = s.index;
+        SendMessageW(w, WM_LYRIC_APPLY_STYLE, 0, 0);
+        EXPECT_EQ(GetWindowLongW(w, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), s.ex_style) << s.index;
+    }
+    // Background only: a stopped timer stays stopped.
+    SendMessageW(w, WM_LYRIC_RESTART_TIMER, 0, 0);
+    EXPECT_FALSE(Panel()->TimerRunning());
+    Play(Track(L"song", 30, kLrc), 1);
+    ASSERT_TRUE(WaitKind(panel_display::synced));
+    SendMessageW(w, WM_LYRIC_STOP_TIMER, 0, 0);
+    Panel()->Settings().scroll_synced = false;
+    SendMessageW(w, WM_LYRIC_RESTART_TIMER, 0, 0);
+    EXPECT_FALSE(Panel()->TimerRunning());
+    Panel()->Settings().scroll_synced = true;
+    SendMessageW(w, WM_LYRIC_RESTART_TIMER, 0, 0);
+    EXPECT_TRUE(Panel()->TimerRunning());
+}
+
+TEST_F(LyricsWindow, NewStreamTitleSearchesAgain) {
+    Play(Track(L"song", 30, kLrc), 1);
+    ASSERT_TRUE(WaitKind(panel_display::synced));
+    uint32_t first = Panel()->RequestNumber();
+    Run("advance 4000\nstream-title Other Artist - Other Song\nadvance 100");
+    EXPECT_TRUE(WaitFor([&] { return Panel()->RequestNumber() != first; }));
+    EXPECT_TRUE(WaitKind(panel_display::synced));
+}
+
+}  // namespace
