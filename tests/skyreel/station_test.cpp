@@ -38,7 +38,8 @@ size_t count_containing(const std::vector<string8>& lines, const string8& text) 
 // A radio entry known to the track store, as the loader makes them.
 metadb_handle_ptr radio_entry(const string8& tail) {
     static int n = 0;
-    string8 location = "SKYREEL://radio.example/" + tail + std::to_string(++n) + ".mp3LASTFM";
+    // On the fake service, so that playing it never reaches beyond this machine.
+    string8 location = "SKYREEL://" + server() + "/stream/" + tail + std::to_string(++n) + ".mp3LASTFM";
     InsertTrackInfo(std::make_unique<lastfm_radio_track_info>("A", "", "T", nullptr, location.c_str(), nullptr, nullptr, nullptr,
                                                               nullptr, nullptr, 1.0));
     metadb_handle_ptr h;
@@ -384,9 +385,18 @@ TEST_F(Stations, QuitDuringASilentRefillIsClean) {
     pm->playlist_remove_items(p, {true});
     ASSERT_TRUE(wait_until([&] { return count_containing(requests(), "/radio/xspf.php") == 1; }));
     ASSERT_EQ(RunningSilentUpdates(), 1u);
-    stop_host();  // aborts the refill and waits for it
+    // A request under the progress dialog stalls too, and a track's stream.
+    OpenStation("lastfm://artist/Other", no_playlist, false, true, false, false, 0, "Other");
+    ASSERT_EQ(host::running_progress(*h).size(), 1u);  // waiting its turn behind the refill
+    control("stream=stall");
+    pm->playlist_execute_default_action(p, 0);
+    ASSERT_TRUE(wait_until([&] { return count_containing(requests(), "/stream/") == 1; }));
+    ULONGLONG before = GetTickCount64();
+    stop_host();  // aborts the refill, the request and the stream, and waits for them
+    EXPECT_LT(GetTickCount64() - before, 10000u);
     EXPECT_EQ(RunningSilentUpdates(), 0u);
     start();
+    EXPECT_EQ(pm->get_playlist_count(), 1u);  // the aborted request made no playlist
 }
 
 TEST_F(Stations, TenFailingStreamsStopPlaybackTheEleventhOpenIsNotReached) {
