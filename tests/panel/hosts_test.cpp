@@ -195,3 +195,49 @@ TEST_F(PanelHosts, AddingAndRemovingPanelsWhileLyricsScrollAndFieldsAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelHosts, FieldsFollowTheNextWindowWhenTheFirstCloses) {
+    Run("panel-add element 0\npanel-add column 1\nadd " + Track(L"song", 30, kLrc) + "\nplay\nadvance 2000");
+    ASSERT_TRUE(WaitFor([&] { return Fields() == "1|1|one"; })) << Fields();
+    dialog_main* second = CopyPanels().at(1);
+    Run("panel-remove 1");
+    EXPECT_EQ(CopyPanels(), std::vector<dialog_main*>{second});
+    Run("advance 4000");
+    EXPECT_TRUE(WaitFor([&] { return Fields() == "1|1|two"; })) << Fields();
+}
+
+TEST_F(PanelHosts, ElementServiceAnswers) {
+    service_ptr_t<ui_element_v2> element;
+    for (auto& e : h->all_services<ui_element>())
+        if (e->get_guid() == uie_lyrics_dui::element_guid) e.query(element);
+    ASSERT_TRUE(element.is_valid());
+    string8 name, description, group;
+    element->get_name(name);
+    element->get_description(description);
+    element->get_element_group(group);
+    EXPECT_EQ(name, "Brisquel Panel v2");
+    EXPECT_EQ(description, "Displays lyrics.");
+    EXPECT_EQ(group, "Panels");
+    EXPECT_EQ(element->get_flags(), 3u);
+    GUID id;
+    string8 command, about;
+    ASSERT_TRUE(element->get_popup_command(id, command, about));
+    EXPECT_EQ(id, uie_lyrics_dui::element_guid);
+    EXPECT_EQ(about, "Activates Brisquel Panel v2 window.");
+    // The default configuration is a settings record with its defaults, tagged with the element's GUID.
+    auto config = element->get_default_configuration();
+    EXPECT_EQ(config->get_guid(), uie_lyrics_dui::element_guid);
+    lyric_config read;
+    read.line_padding = 99;
+    stream_reader_memblock in(config->get_data(), config->get_data_size());
+    abort_callback_dummy abort;
+    read.ReadFromStream(&in, config->get_data_size(), abort);
+    EXPECT_EQ(read.line_padding, lyric_config().line_padding);
+    // An element made while the layout is in edit mode starts disabled.
+    Run("edit-mode 1\npanel-add element");
+    EXPECT_FALSE(IsWindowEnabled(h->panels().window_of(1)));
+}
+
+}  // namespace
