@@ -14,6 +14,7 @@
 #include "panel_layout.h"
 #include "panel/dialog_main.h"
 #include "panel/panel_registry.h"
+#include "panel/displays/display_base.h"
 #include "test_paths.h"
 #include "test_files.h"
 
@@ -110,6 +111,17 @@ int main() {
     printf("scrolling a synced lyric: %u frames in %.0f ms (%.1f fps), main thread %.1f%% of one core, "
            "%.2f ms per frame (target <= 5%%)\n",
            frames, wall, frames * 1000.0 / wall, 100.0 * cpu / wall, frames ? cpu / frames : 0.0);
+    // What a frame's drawing into the off-screen bitmap costs by itself (the display's share of a frame).
+    {
+        std::vector<double> draws;
+        for (int i = 0; i < 100; i++) {
+            double t0 = bench_now_ms();
+            panel->Display()->Draw(true);
+            draws.push_back(bench_now_ms() - t0);
+        }
+        printf("one frame drawn by the lyric display: median %.2f ms\n", bench_median(draws));
+    }
+
     // The same time with playback paused (ticks arrive, nothing is drawn): the player's own share.
     h.playback().pause(true);
     h.settle(100);

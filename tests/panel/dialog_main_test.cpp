@@ -235,3 +235,30 @@ TEST_F(LyricsWindow, NewStreamTitleSearchesAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LyricsWindow, TransparentBackgroundShowsTheParent) {
+    Play(Track(L"song", 30, kLrc), 1);
+    ASSERT_TRUE(WaitKind(panel_display::synced));
+    EXPECT_EQ(Capture(1).at(2, 2), kBackground);
+    // Without the host's colours the panel's own settings hold; with a transparent background the
+    // container's colour shows through.
+    Run("element-colours none");
+    Panel()->Settings().transparent_background = true;
+    SendMessageW(Panel()->Window(), WM_LYRIC_APPLY_STYLE, 0, 0);
+    InvalidateRect(Panel()->Window(), nullptr, FALSE);
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    uint32_t parent = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    EXPECT_TRUE(WaitFor([&] { return Capture(1).at(2, 2) == parent; })) << std::hex << Capture(1).at(2, 2);
+}
+
+TEST_F(LyricsWindow, TwoTrackChangesAtOnceShowOnlyTheLastLyric) {
+    string8 a = Track(L"first", 30, "[00:00.50]first song\n"), b = Track(L"second", 30, "[00:00.50]second song\n");
+    Run("add " + a + "\nadd " + b + "\nplay 1\nplay 2\nadvance 1000");
+    EXPECT_TRUE(WaitFor([&] { return Fields() == "1|1|second song"; })) << Fields();
+    h->settle(300);
+    EXPECT_EQ(Fields(), "1|1|second song");
+}
+
+}  // namespace
