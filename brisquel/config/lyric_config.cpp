@@ -283,14 +283,17 @@ private:
 
 // ---------------------------------------------------------------------------------------------------------
 
+const char kDefaultFallbackScript[] =
+    "$char(1)CArtist: %artist% $crlf()\r\n"
+    "$char(1)CTitle: %title% $crlf()\r\n"
+    "$char(1)CAlbum: %album% $crlf()";
+
 lyric_config::lyric_config()
     : save_name_pattern(L"$if(%artist%,%artist% -)$if2(%title%,%_filename%)"),
       read_tags(L"LYRICS;UNSYNCED LYRICS"),
       search_patterns(BuildPairList(kDefaultSearchPatterns, kDefaultSearchPatternCount)),
       search_filters(BuildPairList(kDefaultSearchFilters, kDefaultSearchFilterCount)),
-      fallback_script("$char(1)CArtist: %artist% $crlf()\r\n"
-                      "$char(1)CTitle: %title% $crlf()\r\n"
-                      "$char(1)CAlbum: %album% $crlf()"),
+      fallback_script(kDefaultFallbackScript),
       no_tag_files(L"*.wav"),
       search_artist_pattern(L"$if2(%artist%,)"),
       search_title_pattern(L"$if2(%title%,%filename%)"),
@@ -310,15 +313,17 @@ void lyric_config::WriteToStream(stream_writer* out, abort_callback& abort) cons
     }
 }
 
-void lyric_config::ReadFromStream(stream_reader* in, size_t available, abort_callback& abort) {
-    if (available < 4) return;
+bool lyric_config::ReadFromStream(stream_reader* in, size_t available, abort_callback& abort) {
+    if (available < 4) return false;
     bounded_reader limited(in, available);
     try {
         uint32_t version = limited.read_lendian<uint32_t>(abort);
-        if (version < kOldestStreamVersion) return;
+        if (version < kOldestStreamVersion) return false;
         version = std::min(version, kStreamVersion);
         field_reader r{&limited, abort};
         VisitFields(*this, r, version);
+        return true;
     } catch (...) {
+        return false;
     }
 }

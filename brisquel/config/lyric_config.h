@@ -47,6 +47,9 @@ struct lyric_edge_style {
 extern const lyric_edge_style kEdgeStyles[];
 extern const size_t kEdgeStyleCount;  // 3
 
+// The fallback text a new record starts with (UTF-8).
+extern const char kDefaultFallbackScript[];
+
 class lyric_config {
 public:
     static constexpr uint32_t kStreamVersion = 1026;
@@ -56,8 +59,9 @@ public:
     lyric_config(const lyric_config&) = default;
     lyric_config& operator=(const lyric_config&) = default;  // deep: texts and lists are values
 
-    // Never throws; stops where the data fails and keeps what it read (see the .cpp).
-    void ReadFromStream(stream_reader* in, size_t available, abort_callback& abort);
+    // Never throws; stops where the data fails and keeps what it read (see the .cpp). true when every
+    // field of the stream's version was read.
+    bool ReadFromStream(stream_reader* in, size_t available, abort_callback& abort);
     // Never throws; a failing writer leaves a shorter stream.
     void WriteToStream(stream_writer* out, abort_callback& abort) const;
 
@@ -143,6 +147,7 @@ public:
     COLORREF dui_text_colour = CLR_INVALID;
     COLORREF dui_background_colour = CLR_INVALID;
     int association_lyrics_column_width = 326;
+    bool settings_sheet_open = false;  // the window's settings sheet is open: a second one is refused
 };
 
 // A configuration variable holding a pair list, stored in the pair-list stream form.

@@ -2,9 +2,11 @@
 // include filter, the multi-selection paths and the extension update.
 #include "wpf/file_dialog.h"
 #include "base/module_instance.h"
+#include "wpf/helpers/common_dialogs.h"
 #include "wpf/helpers/file_names.h"
 #include "wpf/helpers/shell.h"
 #include "wpf/helpers/window_text.h"
+#include "text/string_utils.h"
 #include <dlgs.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -167,6 +169,13 @@ bool CFileDialog::DoModal() {
     ofn.lStructSize = sizeof(OPENFILENAMEW);
     ofn.lCustData = reinterpret_cast<LPARAM>(this);
     if (!ofn.nMaxFile) ofn.nMaxFile = kMaxFile;
+    chooser_request request{open ? chooser_kind::open_file : chooser_kind::save_file, ofn.lpstrFile};
+    request.filter = ofn.lpstrFilter;
+    bool chosen = false;
+    if (AnswerChooser(request, chosen)) {
+        if (chosen) CopyWideN(ofn.lpstrFile, request.path.c_str(), ofn.nMaxFile);
+        return chosen;
+    }
     return (open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn)) != FALSE;
 }
 

@@ -5,11 +5,24 @@
 #include "win32/handles.h"
 #include <commdlg.h>
 #include <shlobj.h>
+#include <type_traits>
 
 namespace {
 
+chooser_answerer& Answerer() {
+    static chooser_answerer answerer;
+    return answerer;
+}
+
 bool ChooseFileName(std::wstring& out, HWND owner, const wchar_t* filter, const wchar_t* initial,
                     const wchar_t* default_ext, DWORD flags, bool save) {
+    chooser_request request{save ? chooser_kind::save_file : chooser_kind::open_file, initial ? initial : L""};
+    request.filter = filter;
+    bool chosen = false;
+    if (AnswerChooser(request, chosen)) {
+        if (chosen) out = request.path;
+        return chosen;
+    }
     wchar_t buffer[1040] = {};
     if (initial) CopyWideN(buffer, initial, 1040);
     OPENFILENAMEW ofn = {};
@@ -33,6 +46,14 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
 
 }  // namespace
 
+void SetChooserAnswerer(chooser_answerer answerer) { Answerer() = std::move(answerer); }
+
+bool AnswerChooser(chooser_request& request, bool& chosen) {
+    if (!Answerer()) return false;
+    chosen = Answerer()(request);
+    return true;
+}
+
 bool ChooseOpenFile(std::wstring& out, HWND owner, const wchar_t* filter, const wchar_t* initial,
                     const wchar_t* default_ext) {
     return ChooseFileName(out, owner, filter, initial, default_ext,
@@ -50,6 +71,15 @@ bool ChooseSaveFile(std::wstring& out, HWND owner, const wchar_t* filter, const 
 namespace {
 template <class Choose, class Font>
 bool ChooseFontWith(HWND owner, Font& font, BOOL(WINAPI* choose)(Choose*)) {
+    if constexpr (std::is_same_v<Font, LOGFONTW>) {
+        chooser_request request{chooser_kind::font};
+        request.font = font;
+        bool chosen = false;
+        if (AnswerChooser(request, chosen)) {
+            if (chosen) font = request.font;
+            return chosen;
+        }
+    }
     Choose cf = {};
     cf.lStructSize = sizeof(cf);
     cf.hwndOwner = owner;
@@ -64,6 +94,13 @@ bool ChooseFontDialog(HWND owner, LOGFONTW& font) { return ChooseFontWith(owner,
 bool ChooseFontDialogA(HWND owner, LOGFONTA& font) { return ChooseFontWith(owner, font, ChooseFontA); }
 
 bool ChooseColorDialog(HWND owner, COLORREF& colour, COLORREF custom) {
+    chooser_request request{chooser_kind::colour};
+    request.colour = colour;
+    bool chosen = false;
+    if (AnswerChooser(request, chosen)) {
+        if (chosen) colour = request.colour;
+        return chosen;
+    }
     COLORREF customs[16] = {custom};
     CHOOSECOLORW cc = {};
     cc.lStructSize = sizeof(cc);
@@ -77,6 +114,13 @@ bool ChooseColorDialog(HWND owner, COLORREF& colour, COLORREF custom) {
 }
 
 bool BrowseForFolder(std::wstring& out, HWND owner, const wchar_t* title, const wchar_t* initial) {
+    chooser_request request{chooser_kind::folder, initial ? initial : L""};
+    request.title = title;
+    bool chosen = false;
+    if (AnswerChooser(request, chosen)) {
+        if (chosen) out = request.path;
+        return chosen;
+    }
     win32::com_scope com;
     BROWSEINFOW bi = {};
     bi.hwndOwner = owner;

@@ -1,0 +1,145 @@
+#include "dialogs/dialog_association.h"
+#include "dialogs/window_placement.h"
+#include "config/lyric_config.h"
+#include "store/association_store.h"
+#include "store/profile_manager.h"
+#include "wpf/helpers/window_text.h"
+#include "fb/services.h"
+#include <commctrl.h>
+#include <cwchar>
+#include <vector>
+
+namespace {
+enum { column_file, column_lyrics, column_index };
+
+void InsertColumn(HWND list, int column, const wchar_t* title, int width) {
+    LVCOLUMNW c = {};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    c.pszText = const_cast<wchar_t*>(title);
+    c.cx = width;
+    c.iSubItem = column;
+    SendMessageW(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
+}
+
+void SetCell(HWND list, int row, int column, const std::wstring& text) {
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+}  // namespace
+
+dialog_association::dialog_association(lyric_config& settings)
+    : m_settings(settings),
+      m_layout(kAssociationListLayout, 6, kResizableDialogMinWidth, kResizableDialogMinHeight) {}
+
+INT_PTR dialog_association::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (m_layout.HandleMessage(hwnd, message, wparam, lparam)) return TRUE;
+    return dialog_routes::HandleMessage(message, wparam, lparam);
+}
+
+bool dialog_association::OnCommand(int id, int) {
+    switch (id) {
+    case IDC_ASSOCIATION_REMOVE:
+        OnRemoveSelected();
+        return true;
+    case IDC_ASSOCIATION_REMOVE_ALL:
+        EnableWindow(GetDlgItem(hwnd, IDC_ASSOCIATION_REMOVE_ALL), FALSE);
+        PostMessageW(hwnd, kCheckRow, 0, 0);
+        return true;
+    case IDCANCEL:
+        return End(IDCANCEL);
+    case IDOK:  // Enter does not close the list
+        return true;
+    }
+    return false;
+}
+
+INT_PTR dialog_association::OnMessage(UINT message, WPARAM wparam, LPARAM) {
+    if (message != kCheckRow) return FALSE;
+    OnCheckRow((int)wparam);
+    return TRUE;
+}
+
+bool dialog_association::OnInitDialog() {
+    SetWindowTextW(hwnd, L"Lyrics associations");
+    SetDlgItemTextW(hwnd, IDC_ASSOCIATION_GROUP, L"Associated files");
+    SetDlgItemTextW(hwnd, IDC_ASSOCIATION_REMOVE, L"&Remove");
+    SetDlgItemTextW(hwnd, IDCANCEL, L"&Close");
+    SetDlgItemTextW(hwnd, IDC_ASSOCIATION_REMOVE_ALL, L"&Remove all");
+    RestorePlacement(hwnd, m_settings.association_dialog_placement);
+    m_list.hwnd = GetDlgItem(hwnd, IDC_ASSOCIATION_LIST);
+    SendMessageW(m_list.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    InsertColumn(m_list.hwnd, column_file, L"File", m_settings.association_file_column_width);
+    InsertColumn(m_list.hwnd, column_lyrics, L"Lyrics", m_settings.association_lyrics_column_width);
+    InsertColumn(m_list.hwnd, column_index, L"Index", m_settings.association_index_column_width);
+    FillRows();
+    return true;
+}
+
+void dialog_association::FillRows() {
+    LyricProfileManager store;
+    if (!store.Open()) return;
+    int row = 0;
+    for (const association_entry& e : store.Associations()) {
+        if (_wcsicmp(e.disabled.c_str(), L"false") != 0) continue;
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = const_cast<wchar_t*>(e.src.c_str());
+        row = (int)SendMessageW(m_list.hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        if (row < 0) break;
+        SetCell(m_list.hwnd, row, column_lyrics, e.file);
+        SetCell(m_list.hwnd, row, column_index, e.index);
+        row++;
+    }
+    store.Close();
+}
+
+std::wstring dialog_association::Cell(int row, int column) const {
+    std::wstring text;
+    GetListViewItemText(text, m_list.hwnd, row, column);
+    return text;
+}
+
+void dialog_association::ClearLyricsCell(int row) { SetCell(m_list.hwnd, row, column_lyrics, L""); }
+
+void dialog_association::OnRemoveSelected() {
+    for (int row = -1; (row = (int)SendMessageW(m_list.hwnd, LVM_GETNEXTITEM, row, LVNI_SELECTED)) >= 0;)
+        ClearLyricsCell(row);
+}
+
+bool dialog_association::FileExists(const std::wstring& path) {
+    abort_callback_impl abort;
+    return filesystem::g_exists(fb_utf8(path).c_str(), abort);
+}
+
+void dialog_association::OnCheckRow(int row) {
+    int count = (int)SendMessageW(m_list.hwnd, LVM_GETITEMCOUNT, 0, 0);
+    if (row < count) {
+        std::wstring track = Cell(row, column_file), lyric = Cell(row, column_lyrics);
+        // Only a definite "not found" marks the row: a share that is down or a refused access says
+        // nothing about the association, and a marked row is removed for good.
+        try {
+            if (!FileExists(track) || (!lyric.empty() && !FileExists(lyric))) ClearLyricsCell(row);
+        } catch (...) {
+        }
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (row + 1 >= count) EnableWindow(GetDlgItem(hwnd, IDC_ASSOCIATION_REMOVE_ALL), TRUE);
+    else PostMessageW(hwnd, kCheckRow, row + 1, 0);
+}
+
+void dialog_association::OnDestroy() {
+    int count = (int)SendMessageW(m_list.hwnd, LVM_GETITEMCOUNT, 0, 0);
+    for (int row = 0; row < count; row++)
+        if (Cell(row, column_lyrics).empty()) RemoveAssociation(Cell(row, column_file), Cell(row, column_index));
+    m_settings.association_file_column_width = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_file, 0);
+    m_settings.association_lyrics_column_width = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_lyrics, 0);
+    m_settings.association_index_column_width = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_index, 0);
+    StorePlacement(hwnd, m_settings.association_dialog_placement);
+}
