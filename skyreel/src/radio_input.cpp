@@ -128,7 +128,7 @@ void input_lastfm_radio::open_for_info_read(input_info_reader_ptr& out, const fi
 }
 
 void input_lastfm_radio::open_for_info_write(input_info_writer_ptr&, const file_ptr&, const char*, abort_callback&) {
-    throw exception_io_denied();
+    throw exception_io_denied_readonly();
 }
 
 namespace {

@@ -433,7 +433,7 @@ TEST_F(Stations, WriteOpensAreRefusedWithoutOpeningTheStream) {
     open_failure_count = 3;
     abort_callback_dummy abort;
     input_info_writer_ptr w;
-    EXPECT_THROW(input_entry::g_open_for_info_write(w, file_ptr(), t->get_path(), abort), exception_io);
+    EXPECT_THROW(input_entry::g_open_for_info_write(w, file_ptr(), t->get_path(), abort), exception_io_denied_readonly);
     EXPECT_EQ(open_failure_count.load(), 3u);
     EXPECT_EQ(count_containing(out->console(), "Problem opening track"), 0u);
     EXPECT_EQ(count_containing(requests(), "/stream/"), 0u);

@@ -136,6 +136,11 @@ public:
 class exception_io_denied : public exception_io {
 public:
     exception_io_denied() : exception_io("Access denied") {}
+    explicit exception_io_denied(const string8& what) : exception_io(what) {}
+};
+class exception_io_denied_readonly : public exception_io_denied {
+public:
+    exception_io_denied_readonly() : exception_io_denied("Object is read-only") {}
 };
 class exception_io_data : public exception_io {
 public:
