@@ -50,6 +50,8 @@ public:
     // The window's commands (lyric_command numbers) and its context menu.
     void OnCommand(int command);
     void ShowContextMenu(int x, int y);
+    // The context menu for the window's state now (the caller destroys it).
+    HMENU BuildContextMenu();
 
     // The window while it exists; null before creation and after WM_DESTROY.
     HWND Window() const { return m_alive ? hwnd : nullptr; }

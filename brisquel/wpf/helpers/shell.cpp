@@ -1,6 +1,7 @@
 #include "wpf/helpers/shell.h"
 #include "win32/handles.h"
 #include <shobjidl.h>
+#include <shellapi.h>
 
 bool ResolveShortcut(std::wstring& target, const wchar_t* link) {
     win32::com_scope com;
@@ -45,4 +46,35 @@ bool CreateShortcut(const wchar_t* link, const wchar_t* target, const wchar_t* a
 
 void FreeShellItemList(LPITEMIDLIST list) {
     if (list) CoTaskMemFree(list);
+}
+
+namespace {
+std::function<void(const shell_request&)>& Recorder() {
+    static std::function<void(const shell_request&)> recorder;
+    return recorder;
+}
+}  // namespace
+
+void SetShellRecorder(std::function<void(const shell_request&)> recorder) { Recorder() = std::move(recorder); }
+
+void ShellRun(const wchar_t* program, const wchar_t* parameters, const wchar_t* folder) {
+    if (Recorder()) {
+        Recorder()({L"run", program ? program : L"", parameters ? parameters : L"", folder ? folder : L""});
+        return;
+    }
+    ShellExecuteW(nullptr, nullptr, program, parameters, folder, SW_SHOW);
+}
+
+bool ShowInFolder(const wchar_t* path) {
+    if (Recorder()) {
+        Recorder()({L"show", path ? path : L"", L"", L""});
+        return true;
+    }
+    win32::com_scope com;
+    LPITEMIDLIST item = nullptr;
+    SFGAOF attributes = 0;
+    if (FAILED(SHParseDisplayName(path, nullptr, &item, SFGAO_BROWSABLE, &attributes)) || !item) return false;
+    HRESULT shown = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+    FreeShellItemList(item);
+    return SUCCEEDED(shown);
 }

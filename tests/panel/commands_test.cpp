@@ -1,0 +1,214 @@
+// The lyrics window's commands: the context menu for each state, and each command group on a panel of the
+// stand-in player (the shell and the choosers answer from the test).
+#include "panel_harness.h"
+#include "panel/dialog_main.h"
+#include "panel/external_editor.h"
+#include "panel/lyric_command_table.h"
+#include "panel/panel_registry.h"
+#include "wpf/helpers/common_dialogs.h"
+#include "wpf/helpers/shell.h"
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char kLrc[] = "[00:01.00]one\n[00:05.00]two\n";
+
+class Commands : public panel_harness {
+protected:
+    void SetUp() override {
+        panel_harness::SetUp();
+        Run("window-size 320 240\npanel-add element");
+        SetShellRecorder([this](const shell_request& r) { shell.push_back(r); });
+    }
+    void TearDown() override {
+        SetShellRecorder(nullptr);
+        SetChooserAnswerer(nullptr);
+        panel_harness::TearDown();
+    }
+    dialog_main* Panel() {
+        auto panels = CopyPanels();
+        return panels.empty() ? nullptr : panels.front();
+    }
+    void PlayLyric(const std::wstring& name, const std::string& lrc) {
+        Run("add " + Track(name, 30, lrc) + "\nplay 1\nadvance 100");
+        ASSERT_TRUE(WaitFor([&] { return Panel() && !Panel()->Sheet().lines.empty(); }));
+    }
+    std::vector<shell_request> shell;
+};
+
+// The item's state in the menu or its sub-menus: "" when absent, else "on", "grey", plus " radio".
+std::string State(HMENU menu, UINT id) {
+    MENUITEMINFOW info = {sizeof(info)};
+    info.fMask = MIIM_STATE | MIIM_FTYPE;
+    if (!GetMenuItemInfoW(menu, id, FALSE, &info)) return "";
+    std::string s = (info.fState & MFS_GRAYED) ? "grey" : "on";
+    if (info.fState & MFS_CHECKED) s += " checked";
+    return s;
+}
+std::string PopupState(HMENU menu, const wchar_t* text) {
+    for (int i = 0; i < GetMenuItemCount(menu); i++) {
+        wchar_t name[64] = L"";
+        GetMenuStringW(menu, i, name, 64, MF_BYPOSITION);
+        if (wcscmp(name, text) == 0) return (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) ? "grey" : "on";
+    }
+    return "";
+}
+
+TEST_F(Commands, ContextMenuFollowsTheState) {
+    HMENU idle = Panel()->BuildContextMenu();
+    for (int c : {lyric_command_save, lyric_command_save_to_tag, lyric_command_online_search, lyric_command_reload,
+                  lyric_command_about_lyrics})
+        EXPECT_EQ("grey", State(idle, c)) << c;
+    for (int c : {lyric_command_next_lyrics, lyric_command_settings, lyric_command_font, lyric_command_codepage,
+                  lyric_command_align_left})
+        EXPECT_EQ("on", State(idle, c)) << c;
+    EXPECT_EQ("on checked", State(idle, lyric_command_align_center));  // the default alignment
+    EXPECT_EQ("grey", PopupState(idle, L"Copy lyrics"));
+    EXPECT_EQ("grey", PopupState(idle, L"Lyrics association"));
+    EXPECT_EQ("", State(idle, lyric_command_adjust_offset));
+    EXPECT_EQ("", State(idle, lyric_command_reset_offset));
+    DestroyMenu(idle);
+
+    PlayLyric(L"menu", kLrc);
+    Panel()->Settings().alignment = 4;
+    HMENU playing = Panel()->BuildContextMenu();
+    for (int c : {lyric_command_save, lyric_command_online_search, lyric_command_adjust_offset, lyric_command_reset_offset,
+                  lyric_command_open_location, lyric_command_external_editor})
+        EXPECT_EQ("on", State(playing, c)) << c;
+    EXPECT_EQ("on checked", State(playing, lyric_command_align_right));
+    EXPECT_EQ("on", State(playing, lyric_command_align_center));
+    EXPECT_EQ("on", PopupState(playing, L"Copy lyrics"));
+    DestroyMenu(playing);
+
+    Panel()->Settings().editor_command.clear();
+    HMENU no_editor = Panel()->BuildContextMenu();
+    EXPECT_EQ("grey", State(no_editor, lyric_command_external_editor));
+    DestroyMenu(no_editor);
+}
+
+TEST_F(Commands, TheTableFeedsBothMenus) {
+    EXPECT_EQ(27u, kLyricCommandCount);
+    EXPECT_EQ(nullptr, FindLyricCommand(13));
+    EXPECT_EQ(nullptr, FindLyricCommand(0));
+    const char* names[] = {"Next Lyrics", "Save", "Save to tag", "Refresh", "Online search", "Adjust offset",
+                           "Adjust codepage", "Copy lyric with stamp", "Copy lyric without stamp",
+                           "Open lyric with external editor", "Open lyric location"};
+    ASSERT_EQ(11u, kMainMenuCommandCount);
+    for (size_t i = 0; i < 11; i++) EXPECT_STREQ(names[i], FindLyricCommand(kMainMenuCommands[i])->main_menu_name);
+}
+
+TEST(ExternalEditor, CommandLinesBecomeProgramParametersAndFolder) {
+    struct row {
+        const wchar_t* command;
+        const wchar_t* program;
+        const wchar_t* parameters;
+    } rows[] = {
+        {L"notepad.exe %f", L"notepad.exe", L"\"C:\\Lyrics\\a b.lrc\" "},
+        {L"ed.exe -a %f -b %f", L"ed.exe", L"-a \"C:\\Lyrics\\a b.lrc\" -b \"C:\\Lyrics\\a b.lrc\" "},
+        {L"\"C:\\Program Files\\ed.exe\" \"--title=my %f\" -n", L"C:\\Program Files\\ed.exe",
+         L"\"--title=my C:\\Lyrics\\a b.lrc\" -n "},
+        {L"ed.exe", L"ed.exe", L""},
+        {L"%f.exe -x", L"%f.exe", L"-x "},
+    };
+    for (const row& r : rows) {
+        editor_launch launch;
+        ASSERT_TRUE(BuildEditorLaunch(r.command, L"C:\\Lyrics\\a b.lrc", launch));
+        EXPECT_EQ(r.program, launch.program) << fb_utf8(r.command);
+        EXPECT_EQ(r.parameters, launch.parameters) << fb_utf8(r.command);
+        EXPECT_EQ(L"C:\\Lyrics", launch.folder);
+    }
+    editor_launch bare;
+    ASSERT_TRUE(BuildEditorLaunch(L"ed %f", L"a.lrc", bare));
+    EXPECT_EQ(L"a.lrc", bare.folder);
+}
+
+TEST_F(Commands, EditorAndLocationOpenTheLyricFile) {
+    PlayLyric(L"editor", kLrc);
+    std::wstring lrc = m_dir + L"\\editor.lrc";
+    Panel()->OnCommand(lyric_command_external_editor);
+    Panel()->OnCommand(lyric_command_open_location);
+    ASSERT_EQ(2u, shell.size());
+    EXPECT_EQ(L"run", shell[0].action);
+    EXPECT_EQ(L"notepad.exe", shell[0].target);
+    EXPECT_EQ(L"\"" + lrc + L"\" ", shell[0].parameters);
+    EXPECT_EQ(m_dir, shell[0].folder);
+    EXPECT_EQ(L"show", shell[1].action);
+    EXPECT_EQ(lrc, shell[1].target);
+    DeleteFileW(lrc.c_str());
+    Panel()->OnCommand(lyric_command_open_location);  // gone: nothing opens
+    EXPECT_EQ(2u, shell.size());
+}
+
+std::wstring Clipboard() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* p = static_cast<const wchar_t*>(GlobalLock(data))) text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(Commands, CopyReloadAlignmentAndColours) {
+    PlayLyric(L"copy", kLrc);
+    Panel()->OnCommand(lyric_command_copy_with_stamp);
+    EXPECT_NE(std::wstring::npos, Clipboard().find(L"[00:05.00]two"));
+    Panel()->OnCommand(lyric_command_copy_without_stamp);
+    EXPECT_EQ(std::wstring::npos, Clipboard().find(L"[00:"));
+    EXPECT_NE(std::wstring::npos, Clipboard().find(L"two"));
+
+    WriteTestFile(m_dir + L"\\copy.lrc", "[00:01.00]edited\n");
+    Panel()->OnCommand(lyric_command_reload);
+    EXPECT_TRUE(WaitFor([&] { return Panel()->Sheet().lines.size() == 1 && Panel()->Sheet().lines[0].text == L"edited"; }));
+
+    Panel()->OnCommand(lyric_command_align_center_right);
+    EXPECT_EQ(3, Panel()->Settings().alignment);
+    int asked = 0;
+    SetChooserAnswerer([&](chooser_request& r) {
+        asked++;
+        r.colour = 0x010203;
+        return r.kind == chooser_kind::colour;
+    });
+    Panel()->OnCommand(lyric_command_color_background);
+    EXPECT_EQ(0x010203u, Panel()->Settings().background_colour);
+    Panel()->OnCommand(lyric_command_font);  // refused: nothing changes
+    Panel()->OnCommand(lyric_command_color_reset);
+    EXPECT_EQ(0xFFFFFFu, Panel()->Settings().background_colour);
+    EXPECT_EQ(0x007300u, Panel()->Settings().normal_colour);
+    EXPECT_EQ(2, asked);
+
+    Panel()->Settings().settings_sheet_open = true;
+    Panel()->OnCommand(lyric_command_settings);  // one sheet at a time: returns at once
+    EXPECT_TRUE(Panel()->Settings().settings_sheet_open);
+    Panel()->Settings().settings_sheet_open = false;
+}
+
+std::string ReadAll(const std::wstring& path) {
+    std::ifstream f(path.c_str(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST_F(Commands, AssociateDisableAndEnable) {
+    PlayLyric(L"assoc", kLrc);
+    std::wstring other = m_dir + L"\\other.lrc";
+    WriteTestFile(other, "[00:01.00]associated\n");
+    SetChooserAnswerer([&](chooser_request& r) {
+        r.path = other;
+        return r.kind == chooser_kind::open_file;
+    });
+    uint32_t before = Panel()->RequestNumber();
+    Panel()->OnCommand(lyric_command_associate);
+    EXPECT_NE(before, Panel()->RequestNumber()) << "a new search";
+    std::wstring xml = m_dir + L"\\profile\\brisquel.xml";
+    EXPECT_NE(std::string::npos, ReadAll(xml).find("other.lrc"));
+    Panel()->OnCommand(lyric_command_disable_association);
+    EXPECT_NE(std::string::npos, ReadAll(xml).find("disabled=\"true\""));
+    Panel()->OnCommand(lyric_command_enable_association);
+    EXPECT_NE(std::string::npos, ReadAll(xml).find("disabled=\"false\""));
+}
+
+}  // namespace
