@@ -40,13 +40,16 @@ void db_ailrc::ParseReply(const std::wstring& page, const lyric_config* settings
     }
 }
 
-bool db_ailrc::ParseLyric(const std::wstring& page, std::wstring& text) {
+bool db_ailrc::ParseLyric(std::wstring page, std::wstring& text) {
     const std::wstring open = L"<li class=\"unblock\">";
     size_t start = page.find(open);
     if (start == std::wstring::npos) return false;
     size_t end = page.find(L"</li>", start);
     if (end == std::wstring::npos) return false;
-    text = page.substr(start + open.size(), end - start - open.size());
+    // Cut out of the page's own storage: the lyric then grows its line breaks there too.
+    page.resize(end);
+    page.erase(0, start + open.size());
+    text = std::move(page);
     for (const wchar_t* tag : {L"<p>", L"</p>", L"<br />"}) RemoveAll(text, tag);
     return true;
 }
@@ -61,6 +64,6 @@ void db_ailrc::SearchLyrics(const lyric_config* settings, lyric_data_list* candi
 
 void db_ailrc::DownloadLyrics(const lyric_config* settings, lyric_data* c) const {
     std::wstring page, text;
-    if (FetchAddress(page, kAgent, c->path, Timeout(settings), *settings) && ParseLyric(page, text))
+    if (FetchAddress(page, kAgent, c->path, Timeout(settings), *settings) && ParseLyric(std::move(page), text))
         SetDownloadedText(c, std::move(text));
 }

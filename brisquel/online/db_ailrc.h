@@ -15,5 +15,5 @@ public:
     void ParseReply(const std::wstring& page, const lyric_config* settings, lyric_data_list* candidates,
                     const std::wstring& title, const std::wstring& artist, const std::wstring& album) const;
     // The lyric inside a page; false when a marker is missing.
-    static bool ParseLyric(const std::wstring& page, std::wstring& text);
+    static bool ParseLyric(std::wstring page, std::wstring& text);
 };

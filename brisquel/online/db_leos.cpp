@@ -41,7 +41,7 @@ bool db_leos::ParseLyric(std::wstring reply, std::wstring& text) {
     XmlDocument doc;
     if (!doc.SetText(std::move(reply))) return false;
     text.clear();
-    if (doc.FindElement(L"lyric") && doc.EnterElement() && doc.FindElement(L"text")) text = doc.GetNodeText(doc.GetChildPos());
+    if (doc.FindElement(L"lyric") && doc.EnterElement() && doc.FindElement(L"text")) doc.TakeNodeText(doc.GetChildPos(), text);
     return true;
 }
 

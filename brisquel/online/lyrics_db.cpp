@@ -1,6 +1,7 @@
 #include "online/lyrics_db.h"
 #include "online/online_text.h"
 #include "sources/http_text.h"
+#include "text/string_utils.h"
 
 lyric_data lyrics_db::NewCandidate(const lyric_config* settings) const {
     lyric_data d(settings);
@@ -26,7 +27,8 @@ void lyrics_db::SetDownloadedText(lyric_data* c, std::wstring text) {
     MakeCrLfLines(text);
     c->text = std::move(text);
     c->loaded = true;
-    c->synced = c->text.find(L'[') != std::wstring::npos;
+    const wchar_t* t = c->text.c_str();
+    c->synced = FindUnit(t, t + c->text.size(), L'[', L'[') != t + c->text.size();
 }
 
 void lyrics_db::DownloadPlain(const wchar_t* agent, const lyric_config* settings, lyric_data* c,

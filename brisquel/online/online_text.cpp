@@ -1,5 +1,6 @@
 #include "online/online_text.h"
 #include "sources/url_encode.h"
+#include "text/string_utils.h"
 #include <cwchar>
 
 void ApplyQueryPrologue(std::wstring& title, std::wstring& artist) {
@@ -36,33 +37,43 @@ bool SameTextNoCase(const std::wstring& a, const wchar_t* b) {
 }
 
 void MakeCrLfLines(std::wstring& text) {
-    size_t lf = 0, cr = 0;
-    for (wchar_t c : text) {
-        lf += c == L'\n';
-        cr += c == L'\r';
-    }
+    const wchar_t* b = text.data();
+    const size_t n = text.size();
+    const size_t lf = CountUnit(b, b + n, L'\n'), cr = CountUnit(b, b + n, L'\r');
     if (lf == 0 && cr == 0) return;
-    const size_t n = text.size(), m = n - cr + lf;
-    if (m <= n) {
-        // Not longer: forwards, writing never overtakes reading.
-        wchar_t* t = text.data();
-        size_t o = 0;
+    const size_t m = n - cr + lf;
+    if (m > text.capacity()) {
+        // Longer than the storage: written once into new storage (growing would copy it all first).
+        std::wstring out(m, L'\0');
+        wchar_t* o = out.data();
         for (size_t i = 0; i < n; i++) {
-            wchar_t c = t[i];
+            wchar_t c = b[i];
             if (c == L'\r') continue;
-            if (c == L'\n') t[o++] = L'\r';
-            t[o++] = c;
+            if (c == L'\n') *o++ = L'\r';
+            *o++ = c;
         }
-        text.resize(o);
+        text.swap(out);
         return;
     }
-    // Longer: grown first, then filled from the end.
-    text.resize(m);
+    // In place, in two steps: with both at once, mixed line ends (a CR alone before LFs alone) would make
+    // the writing overtake the reading in either direction.
     wchar_t* t = text.data();
+    size_t k = n;
+    if (cr) {
+        k = 0;
+        for (size_t i = 0; i < n; i++)
+            if (t[i] != L'\r') t[k++] = t[i];
+    }
+    if (lf == 0) {
+        text.resize(k);
+        return;
+    }
+    // Grown first, then filled from the end: each LF puts the writing one unit further behind.
+    text.resize(m);
+    t = text.data();
     size_t o = m;
-    for (size_t i = n; i-- > 0;) {
+    for (size_t i = k; i-- > 0;) {
         wchar_t c = t[i];
-        if (c == L'\r') continue;
         t[--o] = c;
         if (c == L'\n') t[--o] = L'\r';
     }
@@ -75,18 +86,34 @@ std::wstring CrLfLines(std::wstring text) {
 
 void RemoveAll(std::wstring& text, const wchar_t* piece) {
     const size_t n = wcslen(piece);
-    if (n == 0) return;
-    wchar_t* t = text.data();
-    const size_t size = text.size();
-    size_t o = 0;
-    for (size_t i = 0; i < size;) {
-        if (t[i] == piece[0] && size - i >= n && wmemcmp(t + i, piece, n) == 0) {
-            i += n;
+    if (n == 0 || text.size() < n) return;
+    wchar_t* const t = text.data();
+    const wchar_t* const end = t + text.size();
+    const wchar_t first = piece[0];
+    auto at = [end, piece, n](const wchar_t* p) {
+        if ((size_t)(end - p) < n) return false;
+        for (size_t k = 1; k < n; k++)
+            if (p[k] != piece[k]) return false;
+        return true;
+    };
+    // Nothing moves before the first removal: it is looked for eight units at a time.
+    const wchar_t* r = t;
+    for (;; r++) {
+        r = FindUnit(r, end, first, first);
+        if (r == end) return;
+        if (at(r)) break;
+    }
+    wchar_t* o = t + (r - t);
+    for (r += n; r < end;) {
+        wchar_t c = *r;
+        if (c == first && at(r)) {
+            r += n;
             continue;
         }
-        t[o++] = t[i++];
+        *o++ = c;
+        r++;
     }
-    text.resize(o);
+    text.resize((size_t)(o - t));
 }
 
 bool HasNoBlanksOrControls(const std::wstring& text) {

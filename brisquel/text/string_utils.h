@@ -11,6 +11,65 @@
 #include <memory>
 #include <string>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// -------------------------------------------------------------------------------------------------------
+// Unit searches over [p, end), eight units at a time where SSE2 is there (large replies and documents).
+
+// The first unit in [p, end) that is a or b, or end.
+inline const wchar_t* FindUnit(const wchar_t* p, const wchar_t* end, wchar_t a, wchar_t b) {
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16((short)a), vb = _mm_set1_epi16((short)b);
+    for (; end - p >= 8; p += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (hits) return p + (__builtin_ctz((unsigned)hits) >> 1);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == a || *p == b) return p;
+    return end;
+}
+
+// The first unit in [p, end) that is a, b or c, or end.
+inline const wchar_t* FindUnit(const wchar_t* p, const wchar_t* end, wchar_t a, wchar_t b, wchar_t c) {
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16((short)a), vb = _mm_set1_epi16((short)b), vc = _mm_set1_epi16((short)c);
+    for (; end - p >= 8; p += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
+        int hits = _mm_movemask_epi8(m);
+        if (hits) return p + (__builtin_ctz((unsigned)hits) >> 1);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == a || *p == b || *p == c) return p;
+    return end;
+}
+
+// How many units of [p, end) are a.
+inline size_t CountUnit(const wchar_t* p, const wchar_t* end, wchar_t a) {
+    size_t n = 0;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16((short)a), ones = _mm_set1_epi16(1);
+    while (end - p >= 8) {
+        // Sixteen-bit lane counts, summed before any can pass 0x7FFF.
+        size_t blocks = (size_t)(end - p) / 8;
+        if (blocks > 0x7FFF) blocks = 0x7FFF;
+        __m128i lanes = _mm_setzero_si128();
+        for (size_t i = 0; i < blocks; ++i, p += 8)
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), va));
+        __m128i s = _mm_madd_epi16(lanes, ones);
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+        n += (size_t)_mm_cvtsi128_si32(s);
+    }
+#endif
+    for (; p < end; ++p) n += *p == a;
+    return n;
+}
 
 // -------------------------------------------------------------------------------------------------------
 // Numbers and matching

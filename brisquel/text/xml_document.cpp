@@ -203,7 +203,7 @@ bool XmlDocument::Parse() {
     uint32_t open_end = 0;  // start of a node that ran to the end unterminated
     bool ends_open = false;
     for (;;) {
-        NextNode(t, pos, node);
+        NextNode(t, pos, node, t + size);
         if (node.type == kNodeEndOfDocument) break;
         pos = node.start + node.length;
         ends_open = false;
@@ -492,6 +492,28 @@ bool XmlDocument::GetNodeText(int position, std::wstring& text) const {
         pos = node.start + node.length;
     }
     return true;
+}
+
+bool XmlDocument::TakeNodeText(int position, std::wstring& text) {
+    text.clear();
+    const bool element = position > 0 && IsLive((uint32_t)position);
+    if (element) {
+        const XmlElementRecord& e = Rec((uint32_t)position);
+        const uint32_t begin = e.start + e.start_tag_length;
+        const uint32_t end = e.start + e.length - e.end_tag_length;
+        const wchar_t* t = m_text.c_str();
+        if (e.start_tag_length != e.length && !e.first_child && end > begin &&
+            FindUnit(t + begin, t + end, '<', '<') == t + end) {
+            m_text.resize(end);
+            m_text.erase(0, begin);
+            m_text.resize(DecodeReferences(m_text.data(), m_text.data(), m_text.size()));
+            text.swap(m_text);
+        } else {
+            GetNodeText(position, text);
+        }
+    }
+    SetText(nullptr);
+    return element;
 }
 
 std::wstring XmlDocument::GetNodeText(int position) const {

@@ -106,6 +106,10 @@ public:
     bool GetAttribute(const wchar_t* name, std::wstring& value) const;
     bool GetNodeText(int position, std::wstring& text) const;
     std::wstring GetTagName(int position) const;
+    // GetNodeText for the last read of a document: an element whose content is text alone has it cut out
+    // of the document's own storage, without a copy. The document is empty afterwards, as SetText(nullptr)
+    // leaves it.
+    bool TakeNodeText(int position, std::wstring& text);
 
     // Editing (the index follows every edit; positions stay valid).
     bool SetAttribute(const wchar_t* name, const wchar_t* value);
@@ -162,6 +166,9 @@ private:
     const std::vector<xml_scan::AttributeToken>& AttributesOf(uint32_t record) const;
     // Appends the text with references decoded.
     static void AppendDecoded(std::wstring& out, const wchar_t* text, size_t length);
+    // Writes the text with references decoded to out, which may be text itself; the result is the length
+    // written (at most length).
+    static size_t DecodeReferences(wchar_t* out, const wchar_t* text, size_t length);
 
     // Editing: replaces [offset, offset + removed) with inserted and lets the index follow.
     void ReplaceText(uint32_t offset, uint32_t removed, const std::wstring& inserted);

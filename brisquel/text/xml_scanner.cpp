@@ -217,7 +217,7 @@ void ScanDelimited(const wchar_t* text, const wchar_t* p, Node& node, const wcha
 
 }  // namespace
 
-void NextNode(const wchar_t* text, uint32_t pos, Node& node) {
+void NextNode(const wchar_t* text, uint32_t pos, Node& node, const wchar_t* end) {
     node.start = pos;
     node.length = 0;
     node.empty_element = false;
@@ -240,6 +240,12 @@ void NextNode(const wchar_t* text, uint32_t pos, Node& node) {
         }
         // The first character of a text node (or the one that made whitespace text) never ends it.
         ++q;
+        if (end) {
+            q = FindUnit(q, end, '<', '>', 0);
+            if (*q == '>') ++q;
+            node.type = kNodeText;
+            return EndAt(text, node, q);
+        }
         for (;;) {
             wchar_t d = *q;
             if (!d || d == '<') break;

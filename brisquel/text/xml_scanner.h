@@ -6,9 +6,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+
+#include "text/string_utils.h"
 
 namespace xml_scan {
 
@@ -60,34 +59,8 @@ struct Node {
     NodeMessage messages[4];
 };
 
-// The first unit in [p, end) that is a or b, or end.
-inline const wchar_t* FindUnit(const wchar_t* p, const wchar_t* end, wchar_t a, wchar_t b) {
-#ifdef __SSE2__
-    const __m128i va = _mm_set1_epi16((short)a), vb = _mm_set1_epi16((short)b);
-    for (; end - p >= 8; p += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
-        if (hits) return p + (__builtin_ctz((unsigned)hits) >> 1);
-    }
-#endif
-    for (; p < end; ++p)
-        if (*p == a || *p == b) return p;
-    return end;
-}
-
-// How many units of [p, end) are a.
-inline size_t CountUnit(const wchar_t* p, const wchar_t* end, wchar_t a) {
-    size_t n = 0;
-#ifdef __SSE2__
-    const __m128i va = _mm_set1_epi16((short)a);
-    for (; end - p >= 8; p += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        n += (size_t)__builtin_popcount((unsigned)_mm_movemask_epi8(_mm_cmpeq_epi16(v, va))) >> 1;
-    }
-#endif
-    for (; p < end; ++p) n += *p == a;
-    return n;
-}
+using ::CountUnit;
+using ::FindUnit;
 
 inline bool IsSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -107,8 +80,9 @@ inline bool IsNameStart(wchar_t c) {
     return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x7B;
 }
 
-// Scans the node that starts at pos.
-void NextNode(const wchar_t* text, uint32_t pos, Node& node);
+// Scans the node that starts at pos. end, when given, is the text's terminating NUL: long text nodes are
+// then scanned several units at a time.
+void NextNode(const wchar_t* text, uint32_t pos, Node& node, const wchar_t* end = nullptr);
 
 // Length of the token at text (after no whitespace skipping): one delimiter, else the run up to the next
 // delimiter or NUL. 0 at a NUL.

@@ -221,14 +221,25 @@ std::wstring XmlDocument::DecodeEntities(const wchar_t* text, int length) {
 }
 
 void XmlDocument::AppendDecoded(std::wstring& out, const wchar_t* text, size_t len) {
-    const wchar_t* amp = xml_scan::FindUnit(text, text + len, '&', '&');
-    if (amp == text + len) {
+    if (FindUnit(text, text + len, '&', '&') == text + len) {
         out.append(text, len);
         return;
     }
-    size_t run = 0;  // start of the characters not yet copied
-    for (size_t i = (size_t)(amp - text); i < len; ++i) {
-        if (text[i] != '&') continue;
+    const size_t old = out.size();
+    out.resize(old + len);
+    out.resize(old + DecodeReferences(&out[old], text, len));
+}
+
+size_t XmlDocument::DecodeReferences(wchar_t* out, const wchar_t* text, size_t len) {
+    // Every reference that is replaced is longer than what replaces it, so out never overtakes what is
+    // still to be read.
+    size_t i = (size_t)(FindUnit(text, text + len, '&', '&') - text);
+    if (out != text) wmemcpy(out, text, i);
+    wchar_t* o = out + i;
+    size_t run = i;  // start of the characters not yet copied
+    for (; i < len; ++i) {
+        i = (size_t)(FindUnit(text + i, text + len, '&', '&') - text);
+        if (i == len) break;
         // Up to 9 characters before a ';', none from U+0080 up, never past the end.
         wchar_t name[10];
         size_t n = 0, k = i + 1;
@@ -258,10 +269,13 @@ void XmlDocument::AppendDecoded(std::wstring& out, const wchar_t* text, size_t l
         wchar_t units[2];
         size_t count = value > 0 ? Utf16EncodeChar((unsigned)value, units) : 0;
         if (!count) continue;
-        out.append(text + run, i - run);
-        out.append(units, count);
+        if (o != text + run) wmemmove(o, text + run, i - run);
+        o += i - run;
+        wmemcpy(o, units, count);
+        o += count;
         i = k;
         run = k + 1;
     }
-    out.append(text + run, len - run);
+    if (o != text + run) wmemmove(o, text + run, len - run);
+    return (size_t)(o - out) + (len - run);
 }

@@ -3,7 +3,7 @@
 // percentile of many runs. The reply is built, and copied afresh for each run, outside the timed part; the
 // parsers take it over as the sources do in production. The rows in brackets show what the cap of
 // candidates per search does not hide: the document's own parse and a walk over every element.
-// An argument limits the rows to those whose name holds it (for profiling one row).
+// Arguments (for profiling one row): a part of the names of the rows to run, and the number of runs.
 #include "bench_timer.h"
 #include "config/lyric_config.h"
 #include "online/db_ailrc.h"
@@ -14,11 +14,12 @@
 #include "online/online_text.h"
 #include "text/xml_document.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 namespace {
-const int kRounds = 61;
+int g_rounds = 61;
 
 // Repeats piece between head and tail until the text reaches units characters.
 std::wstring Reply(const std::wstring& head, const std::wstring& piece, const std::wstring& tail, size_t units) {
@@ -39,8 +40,8 @@ struct figures {
 // Each run gets its own copy of the reply, made before the clock starts.
 figures Measure(const std::wstring& reply, const std::function<void(std::wstring)>& run) {
     std::vector<double> ms;
-    ms.reserve(kRounds);
-    for (int i = 0; i < kRounds; i++) {
+    ms.reserve(g_rounds);
+    for (int i = 0; i < g_rounds; i++) {
         std::wstring copy = reply;
         double t0 = bench_now_ms();
         run(std::move(copy));
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
          [&](std::wstring r) {
              lyric_data c(&settings);
              std::wstring t;
-             if (db_ailrc::ParseLyric(r, t)) lyrics_db::SetDownloadedText(&c, std::move(t));
+             if (db_ailrc::ParseLyric(std::move(r), t)) lyrics_db::SetDownloadedText(&c, std::move(t));
          }},
         {"LyrDB lyric", [](size_t n) { return Reply(L"", L"[00:01.00]line #\n", L"", n); },
          [&](std::wstring r) {
@@ -135,10 +136,12 @@ int main(int argc, char** argv) {
              lyric_data c(&settings);
              lyrics_db::SetDownloadedText(&c, std::move(r));
          }},
+        {"(memory: the reply freed)", [](size_t n) { return std::wstring(n, L'a'); }, [&](std::wstring) {}},
         {"(memory: 2 MB string, written)", [](size_t n) { return std::wstring(n, L'a'); },
          [&](std::wstring r) { std::wstring s(r.size(), L'b'); r[r.size() / 2] = s[s.size() / 3]; }},
     };
-    printf("%d runs each; target: 5 ms or less at 1 MB, growth 0.5 -> 1 MB about 2 (linear)\n", kRounds);
+    if (argc > 2) g_rounds = atoi(argv[2]) > 0 ? atoi(argv[2]) : g_rounds;
+    printf("%d runs each; target: 5 ms or less at 1 MB, growth 0.5 -> 1 MB about 2 (linear)\n", g_rounds);
     for (const bench& b : benches) {
         if (argc > 1 && !strstr(b.name, argv[1])) continue;
         std::wstring half = b.make(512 * 1024), full = b.make(1024 * 1024);

@@ -66,6 +66,45 @@ TEST(XmlText, FindUnitAtEveryPlace) {
     EXPECT_EQ(wide.c_str() + 20, xml_scan::FindUnit(wide.c_str(), wide.c_str() + 20, '<', '<'));
 }
 
+// The count is taken eight units at a time in lanes that are summed now and then: every length around a
+// step, and more of the unit than one lane can hold.
+TEST(XmlText, CountUnit) {
+    for (size_t len = 0; len < 40; ++len) {
+        std::wstring t(len, L'x');
+        size_t want = 0;
+        for (size_t i = 0; i < len; i += 3, ++want) t[i] = L'<';
+        EXPECT_EQ(want, xml_scan::CountUnit(t.c_str(), t.c_str() + len, '<')) << len;
+    }
+    std::wstring many(8 * 0x7FFF * 3 + 5, L'<');
+    many[17] = (wchar_t)0x263C;
+    EXPECT_EQ(many.size() - 1, xml_scan::CountUnit(many.c_str(), many.c_str() + many.size(), '<'));
+}
+
+// The last read of a document cuts the text out of its storage: the same text as GetNodeText for every
+// kind of content, and the document empty afterwards.
+TEST(XmlText, TakeNodeTextIsGetNodeText) {
+    const wchar_t* contents[] = {L"plain", L"x&lt;y&gt;z &amp;lt; &#65;&#x10FFFF;&unknown;&amp",
+                                 L"a&#128512;b&&amp;;", L"", L"a<![CDATA[<&amp;>]]>b &amp; c",
+                                 L"a<!-- c -->b", L"t<b>child</b>", L"&eacute;\r\n&#10;x"};
+    for (const wchar_t* c : contents) {
+        // Records in document order: <r> is 1, <t> 2.
+        for (int at : {1, 2}) {
+            std::wstring text = at == 1 ? L"<r>" + std::wstring(c) + L"</r>" : L"<r><t>" + std::wstring(c) + L"</t></r>";
+            XmlDocument read(text), take(text);
+            std::wstring want = read.GetNodeText(at), got = L"old";
+            EXPECT_TRUE(take.TakeNodeText(at, got));
+            EXPECT_EQ(want, got) << xml_test::Narrow(text);
+            EXPECT_TRUE(take.GetText().empty());
+            EXPECT_EQ(1u, take.GetRecordCount());
+        }
+    }
+    XmlDocument d(L"<r><t/></r>");
+    std::wstring got = L"old";
+    EXPECT_FALSE(d.TakeNodeText(9, got));
+    EXPECT_EQ(L"", got);
+    EXPECT_TRUE(d.GetText().empty());
+}
+
 TEST(XmlText, EscapeText) {
     EXPECT_EQ(L"&lt;a&gt; &amp; 'q' \"d\"", XmlDocument::EscapeText(L"<a> & 'q' \"d\"", -1, 0));
     EXPECT_EQ(L"&apos;&quot;", XmlDocument::EscapeText(L"'\"", -1, XmlDocument::kEscapeQuotes));
