@@ -3,6 +3,7 @@
 // The lists they rely on (the registry, the set of live elements) are made on first use, so a panel made
 // before any other work finds them ready.
 #include "component/field_provider.h"
+#include "dialogs/settings/uie_lyrics_config.h"
 #include "panel/hosts/element_host.h"
 #include "panel/hosts/panel_host.h"
 #include "panel/playback_dispatch.h"
@@ -12,4 +13,5 @@ service_factory_single_t<lyric_field_provider> g_field_provider;
 ui_extension::window_factory<uie_lyrics> g_panel_factory;
 ui_element_factory<my_ui_element_impl_withpopup<uie_lyrics_dui, ui_element_v2>> g_element_factory;
 service_factory_single_t<uie_playback> g_playback;
+preferences_page_factory_t<uie_lyrics_config> g_preferences_page;
 }  // namespace

@@ -7,7 +7,8 @@
 #include "config/verbose_log.h"
 #include "dialogs/settings/dialog_config.h"
 #include "dialogs/settings/dialog_page_format.h"
-#include "dialogs/settings/dialog_page_global.h"
+#include "dialogs/settings/uie_lyrics_config.h"
+#include "config/prefs_tab.h"
 #include "dialogs/settings/settings_file.h"
 #include "res/resource.h"
 #include "test_files.h"
@@ -446,19 +447,38 @@ TEST(SettingsPages, ImportAsksBeforeTakingAnotherEditorAndSaysWhenItFails) {
     EXPECT_EQ(L"Export failed.", export_failed);
 }
 
-TEST(PreferencesPage, SwitchesFollowTheirCheckBoxes) {
+TEST(PreferencesPage, OneTabWhoseSwitchesFollowTheirCheckBoxes) {
     cfg_verbose_log = 0;
-    HWND host = CreateWindowExW(0, L"STATIC", L"prefs", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    dialog_page_global page;
-    ASSERT_TRUE(page.Create(host));
-    EXPECT_FALSE(ItemChecked(page.hwnd, IDC_VERBOSE_LOG));
-    ClickItem(page.hwnd, IDC_VERBOSE_LOG);
-    EXPECT_EQ(1, cfg_verbose_log.get());
-    ClickItem(page.hwnd, IDC_VERBOSE_LOG);
-    EXPECT_EQ(0, cfg_verbose_log.get());
-    ShowWindow(host, SW_SHOW);
-    ShowWindow(page.hwnd, SW_SHOW);
-    SaveScreen(host, L"preferences_global");
+    cfg_prefs_last_tab = 0;
+    HWND host = CreateWindowExW(0, L"STATIC", L"prefs", WS_POPUP, 0, 0, 460, 480, nullptr, nullptr, nullptr, nullptr);
+    service_impl_single_t<uie_lyrics_config> prefs;
+    EXPECT_STREQ("Brisquel Panel 2", prefs.get_name());
+    EXPECT_FALSE(prefs.reset_query());
+    for (int round = 0; round < 2; round++) {  // the player makes the page again each time it shows it
+        HWND sheet = prefs.create(host);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(1, SendDlgItemMessageW(sheet, IDC_SHEET_TAB, TCM_GETITEMCOUNT, 0, 0));
+        HWND page = nullptr;
+        for (HWND w = GetWindow(sheet, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (GetDlgItem(w, IDC_VERBOSE_LOG)) page = w;
+        ASSERT_TRUE(page);
+        wchar_t tab[64] = L"";
+        GetWindowTextW(page, tab, 64);
+        EXPECT_STREQ(L"Global Settings", tab);
+        EXPECT_EQ(round == 1, ItemChecked(page, IDC_VERBOSE_LOG));
+        if (round == 0) {
+            ClickItem(page, IDC_VERBOSE_LOG);
+            EXPECT_EQ(1, cfg_verbose_log.get());
+            ShowWindow(host, SW_SHOW);
+            ShowWindow(sheet, SW_SHOW);
+            SaveScreen(host, L"preferences_global");
+        } else {
+            ClickItem(page, IDC_VERBOSE_LOG);
+            EXPECT_EQ(0, cfg_verbose_log.get());
+        }
+        DestroyWindow(sheet);
+    }
+    EXPECT_EQ(0, cfg_prefs_last_tab.get());
     DestroyWindow(host);
 }
 
