@@ -392,7 +392,10 @@ bool XmlDocument::FindElement(const wchar_t* name) {
     if (name_len && !IsValidPath(name)) return false;
     const wchar_t* t = m_text.c_str();
     uint32_t c = m_child ? Rec(m_child).next_sibling : Rec(m_current).first_child;
+    const bool exact = name_len && !Fold();
     for (; c; c = Rec(c).next_sibling) {
+        // A tag name is never empty, so an exact match needs the first units equal.
+        if (exact && t[Rec(c).start + 1] != name[0]) continue;
         if (name_len && !MatchName(t + Rec(c).start + 1, TagNameLength(c), name, name_len, Fold())) continue;
         m_child = c;
         m_parent = Rec(m_current).parent;

@@ -108,7 +108,8 @@ const wchar_t* ScanStartTag(const wchar_t* p, bool& empty, const wchar_t*& end) 
 
 // Markup other than "<!" constructs and DOCTYPEs: end tags, processing instructions, start tags and bad
 // markup. Used for top-level nodes and for the constructs nested in a DOCTYPE.
-void ScanMarkup(const wchar_t* text, const wchar_t* p, Node& node, Construct unterminated_as, bool nested) {
+__attribute__((always_inline)) inline void ScanMarkup(const wchar_t* text, const wchar_t* p, Node& node, Construct unterminated_as,
+                                                    bool nested) {
     wchar_t c1 = p[1];
     const wchar_t* end = nullptr;
     if (c1 == '/') {
@@ -307,7 +308,8 @@ struct AttrToken {
 };
 
 // value: the token follows '=' (an unquoted one then runs to whitespace or '>').
-AttrToken NextAttrToken(AttrCursor& cur, bool value) {
+// Inlined: an attribute read takes several tokens, and the calls cost more than the scans.
+__attribute__((always_inline)) inline AttrToken NextAttrToken(AttrCursor& cur, bool value) {
     cur.SkipSpace();
     AttrToken t{cur.pos, 0, cur.pos, false};
     wchar_t c = cur.at(cur.pos);

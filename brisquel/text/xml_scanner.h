@@ -113,7 +113,11 @@ inline bool MatchName(const wchar_t* token, size_t token_len, const wchar_t* nam
         wchar_t next = name[token_len];
         if (next != ' ' && next != '=' && next != '/' && next != '[' && next != ']') return false;
     }
-    if (!fold && token_len && token[0] != name[0]) return false;
+    if (!fold) {
+        for (size_t i = 0; i < token_len; ++i)
+            if (token[i] != name[i]) return false;
+        return true;
+    }
     return SameNameUnits(token, name, token_len, fold);
 }
 
