@@ -257,6 +257,17 @@ public:
     // Pumps messages for real_ms of real time while the clock follows real time (playback moves on).
     void run_real_time(DWORD real_ms);
     double clock_ms() const { return m_clock_ms; }
+    // True while the player itself pumps messages (pump_messages, advance, settle), as opposed to a modal
+    // loop that a command entered.
+    bool pumping() const { return m_pumping > 0; }
+    class pumping_scope {
+    public:
+        explicit pumping_scope(player_host& h) : m_host(h) { m_host.m_pumping++; }
+        ~pumping_scope() { m_host.m_pumping--; }
+
+    private:
+        player_host& m_host;
+    };
     int run_message_loop();  // interactive: real time drives the clock; returns when the main window closes
 
     // Parts of the player.
@@ -327,12 +338,17 @@ private:
     std::map<GUID, std::vector<entry>, guid_compare> m_index;
 
     double m_clock_ms = 0;
+    int m_pumping = 0;  // main thread
     std::atomic<bool> m_initializing{true};
     std::atomic<bool> m_shutting_down{false};
     bool m_started = false;
     bool m_quit = false;
 };
 
+// Dispatches one message of the main thread's loops: keys of a registered modeless dialog go to the
+// dialog (modeless_dialog_manager), the rest is translated and dispatched.
+void dispatch_message(MSG& msg);
+bool is_modeless_dialog_message(MSG& msg);  // defined with modeless_dialog_manager
 // Closes the preferences window and the player's other windows that show components' pages.
 void close_player_windows(player_host& h);
 

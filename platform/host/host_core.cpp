@@ -512,15 +512,22 @@ string8 player_host::get_module_file_name(HINSTANCE module) {
 // Messages and the clock
 
 void player_host::pump_messages() {
+    pumping_scope scope(*this);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        dispatch_message(msg);
     }
 }
 
+void dispatch_message(MSG& msg) {
+    if (is_modeless_dialog_message(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
 void player_host::advance(double ms) {
+    pumping_scope scope(*this);
     const double step = 10;
     double total = ms;
     pump_messages();
@@ -537,6 +544,7 @@ void player_host::advance(double ms) {
 }
 
 void player_host::settle(DWORD real_ms) {
+    pumping_scope scope(*this);
     ULONGLONG deadline = GetTickCount64() + real_ms;
     for (;;) {
         pump_messages();

@@ -48,6 +48,40 @@ bool is_relative(const std::wstring& p) {
 bool file_exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 }  // namespace
 
+std::vector<string8> script_words(const string8& args) {
+    std::vector<string8> out;
+    size_t pos = 0;
+    for (;;) {
+        size_t a = args.find_first_not_of(" \t", pos);
+        if (a == string8::npos) break;
+        size_t b = args.find_first_of(" \t", a);
+        out.push_back(args.substr(a, b == string8::npos ? string8::npos : b - a));
+        if (b == string8::npos) break;
+        pos = b;
+    }
+    return out;
+}
+
+bool script_index(const string8& w, size_t& out) {
+    if (w.empty() || w.size() > 9 || w.find_first_not_of("0123456789") != string8::npos) return false;
+    out = (size_t)std::stoul(w);
+    return true;
+}
+
+bool script_quoted(const string8& args, string8& quoted, string8& rest) {
+    string8 t = trim(args);
+    quoted.clear();
+    if (t.empty() || t[0] != '"') {
+        rest = t;
+        return false;
+    }
+    size_t end = t.find('"', 1);
+    if (end == string8::npos) end = t.size();
+    quoted = t.substr(1, end - 1);
+    rest = end < t.size() ? trim(t.substr(end + 1)) : string8();
+    return true;
+}
+
 void script_context::error(const string8& text) {
     m_failed = true;
     out("error: line " + std::to_string(line_number) + ": " + text);
@@ -88,17 +122,71 @@ bool run_script_line(script_context& ctx, const string8& raw) {
     return !ctx.quit_requested;
 }
 
+// A running script. A command may enter a modal loop (a dialog it opens); the following lines then run
+// from a timer inside that loop, one per tick, until the dialog ends and the command returns. The player's
+// own message pumping (advance, settle) never runs lines.
+namespace {
+struct script_run {
+    script_context* ctx;
+    std::vector<string8> lines;
+    size_t next = 0;
+    size_t base = 0;  // lines of earlier texts run in the same context
+    int depth = 0;    // lines running
+    bool stop = false;
+    bool left_open_reported = false;
+};
+thread_local script_run* g_run = nullptr;
+thread_local int g_nested_pauses = 0;
+
+void run_next(script_run& r) {
+    size_t i = r.next++;
+    r.ctx->line_number = r.base + i + 1;
+    r.depth++;
+    bool go_on = run_script_line(*r.ctx, r.lines[i]);
+    r.depth--;
+    if (!go_on) r.stop = true;
+}
+
+void CALLBACK nested_tick(HWND, UINT, UINT_PTR, DWORD) {
+    script_run* r = g_run;
+    if (!r || r->depth == 0 || r->ctx->host.pumping() || g_nested_pauses > 0) return;
+    if (!r->stop && r->next < r->lines.size()) return run_next(*r);
+    // The script is over while a dialog still waits: close it rather than hang.
+    HWND active = GetActiveWindow();
+    if (!active || active == r->ctx->host.get_main_window()) return;
+    if (!r->left_open_reported) {
+        wchar_t caption[256] = L"";
+        GetWindowTextW(active, caption, 256);
+        r->ctx->error("a window was left open at the end of the script: \"" + fb_utf8(caption) + "\"");
+        r->left_open_reported = true;
+    }
+    PostMessageW(active, WM_CLOSE, 0, 0);
+}
+}  // namespace
+
+script_nested_pause::script_nested_pause() { g_nested_pauses++; }
+script_nested_pause::~script_nested_pause() { g_nested_pauses--; }
+bool script_nested_pause::active() { return g_nested_pauses > 0; }
+
 int run_script_text(script_context& ctx, const string8& text) {
+    script_run r;
+    r.ctx = &ctx;
     size_t pos = 0;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == string8::npos) end = text.size();
-        ctx.line_number++;
-        bool go_on = run_script_line(ctx, text.substr(pos, end - pos));
+        r.lines.push_back(text.substr(pos, end - pos));
         pos = end + 1;
-        if (!go_on) break;
     }
+    r.base = ctx.line_number;
+    script_run* outer = g_run;
+    g_run = &r;
+    UINT_PTR timer = SetTimer(nullptr, 0, 15, nested_tick);
+    while (!r.stop && r.next < r.lines.size()) run_next(r);
+    if (timer) KillTimer(nullptr, timer);
+    g_run = outer;
+    ctx.line_number = r.base + r.next;
     return ctx.failed() ? 1 : 0;
 }
 

@@ -26,6 +26,7 @@ public:
     size_t line_number = 0;
     size_t console_seen = 0;  // for print-console
     size_t popups_seen = 0;   // for print-popups
+    size_t shell_seen = 0;    // for print-shell
     std::wstring resolve(const string8& path) const;  // relative to base_dir
 
 private:
@@ -50,6 +51,23 @@ private:
     const char* m_help;
     script_command_fn m_fn;
     script_command* m_next;
+};
+
+// Argument helpers: the words of a text (split at blanks), and a plain decimal index.
+std::vector<string8> script_words(const string8& args);
+bool script_index(const string8& word, size_t& out);
+// An optional leading "quoted text" (the caption of a window); rest is what follows it.
+bool script_quoted(const string8& args, string8& quoted, string8& rest);
+
+// While one of these lives, the lines after a command that entered a modal loop wait instead of running
+// inside it (the command answers its dialog itself).
+class script_nested_pause {
+public:
+    script_nested_pause();
+    ~script_nested_pause();
+    script_nested_pause(const script_nested_pause&) = delete;
+    script_nested_pause& operator=(const script_nested_pause&) = delete;
+    static bool active();
 };
 
 // Runs one line; returns false once a quit command ran.

@@ -26,10 +26,7 @@ int main_window::run_loop() {
     m_loop_running = true;
     MSG msg;
     int rc = 0;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) dispatch_message(msg);
     if (msg.message == WM_QUIT) rc = (int)msg.wParam;
     m_loop_running = false;
     return rc;

@@ -3,6 +3,7 @@
 // of the main window runs. ui_control opens it; the prefs script commands drive it.
 #pragma once
 #include "host.h"
+#include "host_script.h"
 #include "fb/preferences.h"
 #include "win32/plain_window.h"
 
@@ -75,6 +76,7 @@ private:
     string8 m_question;
     UINT_PTR m_timer = 0;
     message_box_answer* m_outer;
+    script_nested_pause m_pause;  // the script's next lines wait for the answer
 };
 
 }  // namespace host

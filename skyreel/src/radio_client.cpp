@@ -151,6 +151,13 @@ void ResetSession() {
     g_session.key = kFailed;
 }
 
+void ApplyAccountSettings(const string8& user_name, const string8* new_password_md5) {
+    std::lock_guard<std::mutex> l(g_session_lock);
+    g_session.key = kFailed;
+    cfg_user_name = user_name;
+    if (new_password_md5) cfg_password_md5 = *new_password_md5;
+}
+
 void SetAccountSettings(const string8& user_name, const string8& password_md5) {
     std::lock_guard<std::mutex> l(g_session_lock);
     cfg_user_name = user_name;

@@ -35,6 +35,9 @@ bool IsSignedIn();
 void ResetSession();
 // The preferences page's writes of the account settings.
 void SetAccountSettings(const string8& user_name, const string8& password_md5);
+// The preferences page's Apply: signs out, then sets the user name and, when given, the password's digest,
+// all under the session lock, so a request on a worker never reads half an account.
+void ApplyAccountSettings(const string8& user_name, const string8* new_password_md5);
 
 // Signs in; true when the service gave a session. Never reports the address (it carries the password
 // digest). Reading failures and an abort give false quietly.

@@ -143,19 +143,17 @@ void AddToHistory(cfg_string_list& history, const string8& value) {
 
 const char* const default_album_art_url = "http://art.skyreel.invalid/logo_black.png";
 
-namespace {
 // The environment variable SKYREEL_ALBUM_ART_URL replaces the default (a demo or test profile pointed at a
 // fake service); a stored value wins over either.
-const char* album_art_default() {
+const char* AlbumArtFallbackDefault() {
     const char* env = getenv("SKYREEL_ALBUM_ART_URL");
     return env && *env ? env : default_album_art_url;
 }
-}  // namespace
 
 SKYREEL_SETTING cfg_string cfg_user_name({0x64240dd3, 0xea6a, 0x4aab, {0xa8, 0x01, 0x0a, 0x37, 0x46, 0x80, 0x4d, 0x4b}}, "");
 SKYREEL_SETTING cfg_string_protected cfg_password_md5({0xa2f7a558, 0x631c, 0x4270, {0x89, 0xa3, 0x3e, 0xe3, 0x76, 0x9a, 0xf5, 0xf1}}, "");
 SKYREEL_SETTING cfg_string cfg_album_art_fallback({0x49cbf3bd, 0x326d, 0x4e0a, {0x92, 0x93, 0xb5, 0x30, 0x37, 0x0f, 0x42, 0x92}},
-                                                  album_art_default());
+                                                  AlbumArtFallbackDefault());
 SKYREEL_SETTING cfg_guid cfg_saved_playback_order({0x841c53e3, 0x666a, 0x4c59, {0xb1, 0xa3, 0x83, 0x13, 0x1a, 0x2b, 0xb3, 0x4a}},
                                                   GUID{});
 SKYREEL_SETTING cfg_bool cfg_follow_cursor_disabled({0xe93429d7, 0x7175, 0x4739, {0xbd, 0xcf, 0x8e, 0x8e, 0xe7, 0xb7, 0x7b, 0x31}}, false);

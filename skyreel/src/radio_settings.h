@@ -59,6 +59,8 @@ public:
     const std::vector<lastfm_radio_fav_ptr>& get_list() const { return m_items; }
     void add(const lastfm_radio_fav_ptr& fav) { m_items.push_back(fav); }
     void remove_at(size_t i) { if (i < m_items.size()) m_items.erase(m_items.begin() + i); }
+    void replace_at(size_t i, const lastfm_radio_fav_ptr& fav) { if (i < m_items.size()) m_items[i] = fav; }
+    void swap_items(size_t a, size_t b) { if (a < m_items.size() && b < m_items.size()) std::swap(m_items[a], m_items[b]); }
     void clear() { m_items.clear(); }
     // The five built-in stations, in place of whatever the list held.
     void ResetFavourites();
@@ -80,6 +82,8 @@ void AddToHistory(cfg_string_list& history, const string8& value);
 // The stored settings.
 
 extern const char* const default_album_art_url;
+// What cfg_album_art_fallback starts as, and what the preferences page's Reset puts back.
+const char* AlbumArtFallbackDefault();
 
 extern cfg_string cfg_user_name;
 extern cfg_string_protected cfg_password_md5;  // MD5 of the password, 32 lower-case hexadecimal digits

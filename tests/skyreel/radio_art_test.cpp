@@ -6,6 +6,8 @@
 #include "fake_radio.h"
 #include "fb/advconfig.h"
 #include "fb/album_art.h"
+#include "fb/menus.h"
+#include "fb/preferences.h"
 #include "fb/playlist.h"
 #include "fb/protocol_type.h"
 #include "radio_settings.h"
@@ -159,8 +161,12 @@ TEST_F(RadioArt, ServicesInRegistrationOrder) {
                           input_entry::class_guid,
                           play_callback_static::class_guid,
                           initquit::class_guid,
+                          contextmenu_item::class_guid,
+                          mainmenu_group::class_guid,
+                          mainmenu_commands::class_guid,
                           album_art_extractor::class_guid,
-                          input_protocol_type::class_guid};
+                          input_protocol_type::class_guid,
+                          preferences_page::class_guid};
     std::vector<GUID> actual;
     for (auto& s : s_host->list_services())
         if (s.owner == "skyreel.dll") actual.push_back(s.cls);
@@ -170,5 +176,5 @@ TEST_F(RadioArt, ServicesInRegistrationOrder) {
     ASSERT_EQ(actual.size(), expected.size()) << "a service of the component is missing from the table";
     for (size_t i = 0; i < actual.size(); i++)
         EXPECT_EQ(host::class_name::lookup(actual[i]), host::class_name::lookup(expected[i])) << "position " << i;
-    EXPECT_GE(actual.size(), 6u);
+    EXPECT_EQ(actual.size(), 14u);
 }
