@@ -50,8 +50,10 @@ HWND target_window(script_context& ctx, const string8& caption) {
         ctx.error("no window \"" + caption + "\"");
         return nullptr;
     }
+    // The active window, unless a modal dialog it owns has disabled it (activation can lag under Wine);
+    // else the topmost window that takes input.
     HWND active = GetActiveWindow();
-    if (active && active != ctx.host.get_main_window() && IsWindowVisible(active)) return active;
+    if (active && active != ctx.host.get_main_window() && IsWindowVisible(active) && IsWindowEnabled(active)) return active;
     for (HWND w : windows)
         if (w != ctx.host.get_main_window() && IsWindowEnabled(w)) return w;
     ctx.error("no dialog is open");

@@ -55,6 +55,8 @@ bool preferences_window::show(const GUID& page) {
             return false;
         create_controls();
         fill_tree();
+        // Tab, Enter and Escape work in the window and its page from the player's message loop.
+        if (auto mdm = m_host.get_service<modeless_dialog_manager>()) mdm->add(hwnd());
         ShowWindow(hwnd(), SW_SHOW);
     }
     if (found != SIZE_MAX) select(found);
@@ -68,6 +70,7 @@ bool preferences_window::show(const GUID& page) {
 void preferences_window::close() {
     if (!hwnd()) return;
     close_page();
+    if (auto mdm = m_host.get_service<modeless_dialog_manager>()) mdm->remove(hwnd());
     destroy();
     m_pages.clear();
     m_items.clear();
