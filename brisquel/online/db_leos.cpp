@@ -22,10 +22,11 @@ bool db_leos::ParseReply(std::wstring reply, const lyric_config* settings, lyric
     if (!doc.FindElement(L"searchResults") || !doc.EnterElement()) return true;
     std::wstring api = ServiceHost(lyric_service::leos_api);
     size_t limit = candidates->size() + kMostCandidatesPerSearch;
+    std::wstring match, hid;  // reused by every result
     while (candidates->size() < limit && doc.FindElement(L"result")) {
         if (!doc.EnterElement()) break;
-        std::wstring hid;
-        if (SameTextNoCase(doc.GetAttribute(L"exactMatch"), L"true") && !(hid = doc.GetAttribute(L"hid")).empty()) {
+        doc.GetAttribute(L"exactMatch", match);
+        if (SameTextNoCase(match, L"true") && doc.GetAttribute(L"hid", hid) && !hid.empty()) {
             lyric_data d = NewCandidate(settings);
             d.path = L"http://" + api + L"/api_lyrics.php?auth=brisquel&hid=" + AddressValue(hid);
             d.title = title;

@@ -51,7 +51,6 @@ db_lyricsfly::verdict db_lyricsfly::ParseReply(std::wstring reply, const lyric_c
     size_t limit = candidates->size() + kMostCandidatesPerSearch;
     for (int sg : songs) {
         if (candidates->size() >= limit) break;
-        doc.MoveTo(top, root, 0);
         doc.MoveTo(root, sg, 0);
         if (!doc.FindElement(L"tx")) continue;
         std::wstring text = doc.GetNodeText(doc.GetChildPos());
