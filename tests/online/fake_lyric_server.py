@@ -1,7 +1,8 @@
 """One fake service for every online lyric source (Viewlyrics, LrcDB, LyrDB, LeosLyrics, the ailrc search
 engine and site, Lyricsfly) on 127.0.0.1. Each request is checked against the source's format (method, path,
 parameters, agent, body); anything else gets 404. The query title picks the scenario. GET /_log lists the
-sources searched since GET /_reset, one per line, in order."""
+sources searched since GET /_reset, one per line, in order; GET /_answered lists the requests answered
+in a source's format (not with 404), as "SOURCE search" or "SOURCE download PATH"."""
 import os
 import re
 import sys
@@ -26,6 +27,7 @@ AGENTS = {
 HOSTILE = {"Malformed", "Empty", "Not OK", "Stall", "Huge"}
 
 log = []
+answered = []
 counts = {}
 lock = threading.Lock()
 
@@ -197,9 +199,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/_log":
             with lock:
                 return self.send("".join(s + "\n" for s in log))
+        if self.path == "/_answered":
+            with lock:
+                return self.send("".join(s + "\n" for s in answered))
         if self.path == "/_reset":
             with lock:
                 log.clear()
+                answered.clear()
                 counts.clear()
             return self.send("")
         found = parse_search(method, self.path, body)
@@ -212,10 +218,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if title in HOSTILE:
                 return self.hostile(title, source)
             reply = SEARCHES[source](host, title, artist)
-            return self.send(reply) if reply is not None else self.send("unexpected", 404, "Not Found")
+            if reply is None:
+                return self.send("unexpected", 404, "Not Found")
+            with lock:
+                answered.append(source + " search")
+            return self.send(reply)
         if method == "GET":
             d = download(host, self.path if self.path.startswith("/") else "/" + self.path)
             if d and agent == AGENTS[d[0]]:
+                with lock:
+                    answered.append(d[0] + " download " + self.path)
                 return self.send(d[1])
         self.send("unexpected", 404, "Not Found")
 

@@ -4,6 +4,8 @@
 #include "panel/dialog_main.h"
 #include "panel/panel_registry.h"
 #include "panel/displays/display_base.h"
+#include "online/online_sources.h"
+#include "online/service_hosts.h"
 #include "store/association_store.h"
 
 namespace {
@@ -63,6 +65,33 @@ TEST_F(LyricsWindow, TrackWithoutLyricShowsTheFallbackText) {
     EXPECT_TRUE(Panel()->TimerRunning());
     // The fallback text is drawn in the highlight colour.
     EXPECT_TRUE(WaitFor([&] { return !RowsWith(Capture(1), kHighlight).empty(); }));
+}
+
+TEST_F(LyricsWindow, TrackWithoutLyricFileShowsTheLyricFoundOnline) {
+    const char* port = getenv("FAKE_SERVER_PORT");
+    ASSERT_NE(port, nullptr);
+    // Only this test has online sources, and they ask the fake lyric service.
+    struct sources_guard {
+        std::wstring old = ServiceHost(lyric_service::viewlyrics_search);
+        ~sources_guard() {
+            SetOnlineSources({});
+            SetServiceHost(lyric_service::viewlyrics_search, old);
+        }
+    } guard;
+    SetServiceHost(lyric_service::viewlyrics_search, L"127.0.0.1:" + fb_utf16(port));
+    InstallOnlineSources();
+    // A title and artist the service has a synced lyric for; no lyric file beside the track.
+    std::wstring track = m_dir + L"\\online.mp3";
+    WriteTestFile(track, "data");
+    WriteTestFile(track + L".tags", "title=Online Song\nartist=Online Artist\nlength=40\n");
+    Play(fb_utf8(track), 1);
+    EXPECT_TRUE(WaitFor([&] { return Fields() == "1|1|Found online, first line"; }, 10000)) << Fields();
+    Run("advance 6000");
+    EXPECT_TRUE(WaitFor([&] { return Fields() == "1|1|Second line from the lyric service"; })) << Fields();
+    auto red = RowsWith(Capture(1), kHighlight);
+    ASSERT_FALSE(red.empty());
+    EXPECT_GE(red.front(), 240 / 2 - 30);
+    EXPECT_LE(red.back(), 240 / 2 + 30);
 }
 
 TEST_F(LyricsWindow, TrackChangeWhilePlayingShowsTheNextLyric) {
