@@ -47,7 +47,8 @@ figures Measure(const std::wstring& reply, const std::function<void(std::wstring
         run(std::move(copy));
         ms.push_back(bench_now_ms() - t0);
     }
-    return {bench_median(ms), bench_percentile(ms, 0.95)};
+    double median = bench_median(ms);
+    return {median, bench_percentile(std::move(ms), 0.95)};
 }
 
 const wchar_t kLeosPiece[] = L"<result hid=\"H#\" exactMatch=\"false\"><title>Song</title></result>";
