@@ -21,12 +21,6 @@ void InsertColumn(HWND list, int column, const wchar_t* title, int width) {
     SendMessageW(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
 }
 
-void SetCell(HWND list, int row, int column, const std::wstring& text) {
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-}
 }  // namespace
 
 dialog_association::dialog_association(lyric_config& settings)
@@ -89,8 +83,8 @@ void dialog_association::FillRows() {
         item.pszText = const_cast<wchar_t*>(e.src.c_str());
         row = (int)SendMessageW(m_list.hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
         if (row < 0) break;
-        SetCell(m_list.hwnd, row, column_lyrics, e.file);
-        SetCell(m_list.hwnd, row, column_index, e.index);
+        SetListViewItemText(m_list.hwnd, row, column_lyrics, e.file);
+        SetListViewItemText(m_list.hwnd, row, column_index, e.index);
         row++;
     }
     store.Close();
@@ -102,7 +96,7 @@ std::wstring dialog_association::Cell(int row, int column) const {
     return text;
 }
 
-void dialog_association::ClearLyricsCell(int row) { SetCell(m_list.hwnd, row, column_lyrics, L""); }
+void dialog_association::ClearLyricsCell(int row) { SetListViewItemText(m_list.hwnd, row, column_lyrics, L""); }
 
 void dialog_association::OnRemoveSelected() {
     for (int row = -1; (row = (int)SendMessageW(m_list.hwnd, LVM_GETNEXTITEM, row, LVNI_SELECTED)) >= 0;)

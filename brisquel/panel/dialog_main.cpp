@@ -37,6 +37,7 @@ dialog_main::dialog_main() {
 dialog_main::~dialog_main() {
     // The window goes first, while everything its WM_DESTROY reaches is still alive.
     if (m_alive) DestroyWindow(hwnd);
+    CloseOnlineSearch(true);
     if (m_job) ReleaseLoader(m_job);
     m_track.release();
     StopTimer();
@@ -190,6 +191,7 @@ void dialog_main::OnSize() {
 }
 
 void dialog_main::OnDestroy() {
+    CloseOnlineSearch(false);
     StopTimer();
     SetDisplay(nullptr, panel_display::none);
     ReleaseDC(hwnd, m_window_dc);

@@ -13,6 +13,7 @@
 #include "fb/services.h"
 
 class CDisplayBase;
+class dialog_online_search;
 
 // What the window shows; each is one display class.
 enum class panel_display {
@@ -52,6 +53,8 @@ public:
     void ShowContextMenu(int x, int y);
     // The context menu for the window's state now (the caller destroys it).
     HMENU BuildContextMenu();
+    // The online search dialog this window opened; null when none was opened.
+    dialog_online_search* OnlineSearch() const { return m_online_search; }
 
     // The window while it exists; null before creation and after WM_DESTROY.
     HWND Window() const { return m_alive ? hwnd : nullptr; }
@@ -83,6 +86,8 @@ private:
     bool DisplayNeedsTimer() const;
     // The sheet changed (or a frame was drawn): the registry's copy for the display fields follows.
     void Publish();
+    // Destroys the online search dialog's window, and with remove the object too.
+    void CloseOnlineSearch(bool remove);
     static void CALLBACK TimerCallback(void* context, BOOLEAN fired);
 
     bool m_alive = false;  // the window exists (hwnd stays stale after WM_DESTROY)
@@ -110,4 +115,5 @@ private:
     uint32_t m_request = 0;
     bool m_stream = false;
     double m_stream_start = 0;
+    dialog_online_search* m_online_search = nullptr;  // owned; its window is destroyed before it
 };

@@ -5,6 +5,7 @@
 #include "dialogs/dialog_codepage.h"
 #include "dialogs/dialog_lyrics_info.h"
 #include "dialogs/dialog_offset_adjust.h"
+#include "dialogs/dialog_online_search.h"
 #include "dialogs/settings/dialog_config.h"
 #include "store/association_store.h"
 #include "wpf/helpers/clipboard.h"
@@ -202,10 +203,24 @@ void dialog_main::OnCommand(int command) {
         if (m_lyric.kind == lyric_kind_association || m_lyric.kind == lyric_kind_local_file)
             RunExternalEditor(m_settings.editor_command, m_lyric.path);
         return;
+    case lyric_command_online_search:
+        CloseOnlineSearch(true);
+        if (!track) return;
+        m_online_search = new dialog_online_search(hwnd, m_track, m_settings, m_holder);
+        m_online_search->Create(hwnd);
+        return;
     case lyric_command_open_location:
         if (!m_lyric.path.empty() && PathExists(fb_utf8(m_lyric.path).c_str())) ShowInFolder(m_lyric.path.c_str());
         return;
     default:
         return;
     }
+}
+
+void dialog_main::CloseOnlineSearch(bool remove) {
+    if (!m_online_search) return;
+    if (m_online_search->IsOpen()) m_online_search->Destroy();
+    if (!remove) return;
+    delete m_online_search;
+    m_online_search = nullptr;
 }

@@ -108,9 +108,22 @@ void Drive(std::vector<std::function<bool()>> steps) {
 
 bool DriveFinished() { return g_step == g_steps.size(); }
 
+// Only this thread's windows: other test programs run beside this one.
 HWND FindDialog(const wchar_t* caption) {
-    HWND found = FindWindowW(L"#32770", caption);
-    return found && IsWindowVisible(found) ? found : nullptr;
+    struct search {
+        const wchar_t* caption;
+        HWND found;
+    } s = {caption, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM data) WINAPI -> BOOL {
+        auto* s = reinterpret_cast<search*>(data);
+        wchar_t cls[16] = L"", text[256] = L"";
+        GetClassNameW(w, cls, 16);
+        GetWindowTextW(w, text, 256);
+        if (wcscmp(cls, L"#32770") || wcscmp(text, s->caption) || !IsWindowVisible(w)) return TRUE;
+        s->found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&s));
+    return s.found;
 }
 
 void ClickItem(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }

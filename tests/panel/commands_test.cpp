@@ -3,6 +3,7 @@
 #include "panel_harness.h"
 #include "panel/dialog_main.h"
 #include "panel/external_editor.h"
+#include "dialogs/dialog_online_search.h"
 #include "panel/lyric_command_table.h"
 #include "panel/panel_registry.h"
 #include "wpf/helpers/common_dialogs.h"
@@ -209,6 +210,32 @@ TEST_F(Commands, AssociateDisableAndEnable) {
     EXPECT_NE(std::string::npos, ReadAll(xml).find("disabled=\"true\""));
     Panel()->OnCommand(lyric_command_enable_association);
     EXPECT_NE(std::string::npos, ReadAll(xml).find("disabled=\"false\""));
+}
+
+// This thread's "Online search" windows (other test programs run beside this one).
+int OnlineSearchWindows() {
+    int n = 0;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM count) WINAPI -> BOOL {
+        wchar_t caption[64] = L"";
+        GetWindowTextW(w, caption, 64);
+        if (wcscmp(caption, L"Online search") == 0) ++*reinterpret_cast<int*>(count);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+TEST_F(Commands, OnlineSearchOpenedTwiceGivesOneDialogAndNoTrackNone) {
+    PlayLyric(L"online", kLrc);
+    Panel()->OnCommand(lyric_command_online_search);
+    auto* first = Panel()->OnlineSearch();
+    ASSERT_TRUE(first && first->IsOpen());
+    Panel()->OnCommand(lyric_command_online_search);
+    ASSERT_TRUE(Panel()->OnlineSearch() && Panel()->OnlineSearch()->IsOpen());
+    EXPECT_EQ(1, OnlineSearchWindows());
+    Run("stop\nadvance 100");
+    Panel()->OnCommand(lyric_command_online_search);  // nothing plays: it only closes the open one
+    EXPECT_EQ(nullptr, Panel()->OnlineSearch());
+    EXPECT_EQ(0, OnlineSearchWindows());
 }
 
 }  // namespace

@@ -45,3 +45,10 @@ int GetListViewItemText(std::wstring& out, HWND list, int item, int subitem) {
         return (int)SendMessageW(list, LVM_GETITEMTEXTW, item, (LPARAM)&lv);
     });
 }
+
+void SetListViewItemText(HWND list, int item, int subitem, const std::wstring& text) {
+    LVITEMW cell = {};
+    cell.iSubItem = subitem;
+    cell.pszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(list, LVM_SETITEMTEXTW, item, reinterpret_cast<LPARAM>(&cell));
+}

@@ -13,3 +13,4 @@ int GetMenuItemString(std::wstring& out, HMENU menu, UINT item, bool by_position
 int LoadStringResource(std::wstring& out, HINSTANCE instance, UINT id);
 int LoadStringResource(std::wstring& out, UINT id);  // from this module
 int GetListViewItemText(std::wstring& out, HWND list, int item, int subitem);
+void SetListViewItemText(HWND list, int item, int subitem, const std::wstring& text);
