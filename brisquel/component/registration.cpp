@@ -11,7 +11,7 @@
 namespace {
 service_factory_single_t<lyric_field_provider> g_field_provider;
 ui_extension::window_factory<uie_lyrics> g_panel_factory;
+preferences_page_factory_t<uie_lyrics_config> g_preferences_page;
 ui_element_factory<my_ui_element_impl_withpopup<uie_lyrics_dui, ui_element_v2>> g_element_factory;
 service_factory_single_t<uie_playback> g_playback;
-preferences_page_factory_t<uie_lyrics_config> g_preferences_page;
 }  // namespace

@@ -41,27 +41,6 @@ bool IsInside(const std::wstring& full, std::wstring base) {
     return full.size() > base.size() && _wcsnicmp(full.c_str(), base.c_str(), base.size()) == 0;
 }
 
-// The text through a temporary file beside the target, which then replaces it.
-bool WriteWhole(const std::wstring& path, const std::string& bytes) {
-    std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetCurrentThreadId()) + L".tmp";
-    string8 temp8 = fb_utf8(temp), path8 = fb_utf8(path);
-    try {
-        abort_callback_dummy abort;
-        {
-            file_ptr f;
-            filesystem::g_open(f, temp8.c_str(), filesystem::open_mode_write_new, abort);
-            f->write(bytes.data(), bytes.size(), abort);
-        }
-        service_ptr_t<filesystem> fs;
-        if (!filesystem::g_get_interface(fs, path8.c_str())) throw exception_io("no filesystem");
-        fs->move(temp8.c_str(), path8.c_str(), abort);
-        return true;
-    } catch (const std::exception&) {
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-}
-
 bool Exists(const std::wstring& path, bool& exists) {
     try {
         abort_callback_dummy abort;
@@ -111,6 +90,34 @@ std::wstring FolderOf(const std::wstring& path) {
 
 }  // namespace
 
+bool WriteFileWhole(const std::wstring& path, const std::string& bytes) {
+    std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetCurrentThreadId()) + L".tmp";
+    string8 temp8 = fb_utf8(temp), path8 = fb_utf8(path);
+    try {
+        abort_callback_dummy abort;
+        // Replacing a read-only file is refused, as Windows refuses it (Wine's rename would not).
+        t_filestats stats;
+        bool writeable = true;
+        try {
+            filesystem::g_get_stats(path8.c_str(), stats, writeable, abort);
+        } catch (const exception_io_not_found&) {
+        }
+        if (!writeable) return false;
+        {
+            file_ptr f;
+            filesystem::g_open(f, temp8.c_str(), filesystem::open_mode_write_new, abort);
+            f->write(bytes.data(), bytes.size(), abort);
+        }
+        service_ptr_t<filesystem> fs;
+        if (!filesystem::g_get_interface(fs, path8.c_str())) throw exception_io("no filesystem");
+        fs->move(temp8.c_str(), path8.c_str(), abort);
+        return true;
+    } catch (const std::exception&) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+}
+
 bool IsAbsoluteFolder(const std::wstring& f) {
     bool drive = f.size() >= 3 && iswalpha(f[0]) && f[1] == L':' && f[2] == L'\\';
     bool unc = f.size() > 2 && f[0] == L'\\' && f[1] == L'\\';
@@ -153,7 +160,7 @@ bool WriteLyricFile(const std::wstring& folder, const std::wstring& base, const 
     std::wstring parent = FolderOf(full);
     if (!PathIsDirectoryW(parent.c_str())) SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
     string8 bytes = fb_utf8(text);
-    return WriteWhole(full, std::string(bytes.data(), bytes.size()));
+    return WriteFileWhole(full, std::string(bytes.data(), bytes.size()));
 }
 
 bool WriteLyricTag(const metadb_handle_ptr& track, const std::wstring& text, bool synced, const lyric_config& settings) {

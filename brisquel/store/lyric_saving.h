@@ -21,6 +21,10 @@ bool WriteLyricTag(const metadb_handle_ptr& track, const std::wstring& text, boo
 save_outcome SaveLyric(lyric_save_mode mode, const metadb_handle_ptr& track, const lyric_data& candidate,
                        const lyric_config& settings);
 
+// The bytes through a temporary file beside path, which then replaces it: a failure leaves an existing file
+// as it was. false on any failure.
+bool WriteFileWhole(const std::wstring& path, const std::string& bytes);
+
 // A name of pieces between backslashes made safe: control characters become '_', empty pieces go. false
 // for a piece of dots and blanks alone or a reserved device name.
 bool CleanRelativePath(std::wstring& path);

@@ -157,12 +157,13 @@ std::vector<uint8_t> Write(const lyric_config& c) {
     return w.m_buffer;
 }
 
-void Read(lyric_config& c, const std::vector<uint8_t>& bytes, size_t available) {
+// true when the reader got through every field of the stream's version.
+bool Read(lyric_config& c, const std::vector<uint8_t>& bytes, size_t available) {
     stream_reader_memblock r(bytes.data(), std::min(available, bytes.size()));
     abort_callback_dummy a;
-    c.ReadFromStream(&r, available, a);
+    return c.ReadFromStream(&r, available, a);
 }
-void Read(lyric_config& c, const std::vector<uint8_t>& bytes) { Read(c, bytes, bytes.size()); }
+bool Read(lyric_config& c, const std::vector<uint8_t>& bytes) { return Read(c, bytes, bytes.size()); }
 
 size_t FieldIndex(member m) {
     for (size_t i = 0; i < kFields.size(); i++)
@@ -269,7 +270,10 @@ TEST(LyricConfig, EveryTruncatedPrefixKeepsWhatWasRead) {
 
     for (size_t cut = 0; cut <= stream.size(); cut++) {
         lyric_config r;
-        Read(r, stream, cut);
+        if (Read(r, stream, cut) != (cut == stream.size())) {
+            ADD_FAILURE() << "cut at " << cut << " of " << stream.size() << ": wrong completion";
+            return;
+        }
         for (size_t i = 0; i < kFields.size(); i++) {
             const field& f = kFields[i];
             size_t start = layout.starts[i], end = layout.starts[i + 1];
@@ -289,9 +293,9 @@ TEST(LyricConfig, ShortOrOldStreamsLeaveTheRecord) {
     lyric_config full = NonDefault();
     encoded e = Encode(full, 1023);
     lyric_config r;
-    Read(r, e.bytes);
+    EXPECT_FALSE(Read(r, e.bytes));
     ExpectAllStreamedEqual(r, lyric_config());
-    Read(r, Write(full), 3);
+    EXPECT_FALSE(Read(r, Write(full), 3));
     ExpectAllStreamedEqual(r, lyric_config());
 }
 

@@ -352,6 +352,9 @@ TEST(SettingsFile, ExportThenImportGivesTheSameRecordAndBadFilesChangeNothing) {
         {L"foreign.brsq", "[00:01.00]not a settings file at all, just text that goes on for a while"},
         {L"old.brsq", std::string("\x03\x04\x00\x00", 4) + whole.substr(4)},  // 1027: a version we do not know
         {L"tiny.brsq", "ab"},
+        {L"empty.brsq", ""},
+        {L"last.brsq", whole.substr(0, whole.size() - 1)},                        // cut in the last field
+        {L"older.brsq", std::string("\xFF\x03\x00\x00", 4) + whole.substr(4)},  // 1023, before the oldest
     };
     for (const row& r : bad) {
         WriteTestFile(dir + L"\\" + r.name, r.bytes);
@@ -362,21 +365,45 @@ TEST(SettingsFile, ExportThenImportGivesTheSameRecordAndBadFilesChangeNothing) {
 
 }
 
+// A file of the oldest version (no DUI switch, the password in plain text) is read whole; the switch keeps
+// its value.
+TEST(SettingsFile, ImportOfTheOldestVersion) {
+    std::wstring dir = test_scratch_path(L"brsq");
+    lyric_config a;
+    a.timeout_ms = 900;
+    a.use_dui_colours = false;
+    std::vector<uint8_t> stream = Stream(a);  // the password empty: count 0, the same in both forms
+    stream[0] = 0x00, stream[1] = 0x04;       // 1024
+    stream.pop_back();                        // the DUI switch, which 1024 does not have
+    WriteTestFile(dir + L"\\oldest.brsq", std::string(stream.begin(), stream.end()));
+    lyric_config b;
+    ASSERT_TRUE(ImportSettingsFile(dir + L"\\oldest.brsq", b));
+    EXPECT_EQ(900, b.timeout_ms);
+    EXPECT_TRUE(b.use_dui_colours);
+}
+
 TEST(SettingsFile, AFailedExportKeepsTheOldFileAndSaysSo) {
     std::wstring dir = test_scratch_path(L"brsq_export");
     std::wstring target = dir + L"\\kept.brsq";
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     WriteTestFile(target, "old content");
     lyric_config a;
-    // The file beside it cannot be written (a folder has its name): the old file stays whole.
-    CreateDirectoryW((target + L".part").c_str(), nullptr);
+    // A read-only file is not replaced: the old file stays whole.
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(ExportSettingsFile(a, target));
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ("old content", Bytes(target));
-    RemoveDirectoryW((target + L".part").c_str());
     // A folder in the way of the file itself.
     CreateDirectoryW((dir + L"\\folder.brsq").c_str(), nullptr);
     EXPECT_FALSE(ExportSettingsFile(a, dir + L"\\folder.brsq"));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\folder.brsq.part").c_str()));
     EXPECT_FALSE(ExportSettingsFile(a, dir + L"\\no such folder\\x.brsq"));
+    // No temporary file is left beside them.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do EXPECT_EQ(nullptr, wcsstr(found.cFileName, L".tmp")) << fb_utf8(found.cFileName).c_str();
+    while (FindNextFileW(search, &found));
+    FindClose(search);
     EXPECT_TRUE(ExportSettingsFile(a, target));
     EXPECT_NE("old content", Bytes(target));
 }

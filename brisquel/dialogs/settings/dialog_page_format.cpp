@@ -40,7 +40,8 @@ bool dialog_page_format::OnCommand(int id, int code) {
         return true;
     case IDC_FALLBACK_RESET:
         m_settings.fallback_script = kDefaultFallbackScript;
-        SetText(IDC_FALLBACK_SCRIPT, fb_utf16(m_settings.fallback_script));  // its EN_CHANGE relays out
+        SetText(IDC_FALLBACK_SCRIPT, fb_utf16(m_settings.fallback_script));  // a multi-line edit does not notify
+        Relayout();
         return true;
     }
     return false;

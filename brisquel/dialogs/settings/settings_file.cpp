@@ -1,5 +1,6 @@
 #include "dialogs/settings/settings_file.h"
 #include "config/lyric_config.h"
+#include "store/lyric_saving.h"
 #include "fb/services.h"
 #include <cstring>
 #include <vector>
@@ -7,35 +8,13 @@
 namespace {
 // A settings stream is a few kilobytes; anything far larger is not one.
 constexpr uint64_t kLargestFile = 1 << 20;
-
-void RemoveQuietly(const char* path) {
-    try {
-        abort_callback_dummy abort;
-        filesystem::g_remove(path, abort);
-    } catch (...) {
-    }
-}
 }  // namespace
 
 bool ExportSettingsFile(const lyric_config& settings, const std::wstring& path) {
     abort_callback_dummy abort;
     stream_writer_buffer stream;
     settings.WriteToStream(&stream, abort);
-    string8 target = fb_utf8(path), temp = target + ".part";
-    try {
-        {
-            file_ptr file;
-            filesystem::g_open(file, temp.c_str(), filesystem::open_mode_write_new, abort);
-            file->write(stream.m_buffer.data(), stream.m_buffer.size(), abort);
-        }
-        service_ptr_t<filesystem> fs;
-        if (!filesystem::g_get_interface(fs, target.c_str())) throw exception_io("no filesystem");
-        fs->move(temp.c_str(), target.c_str(), abort);
-        return true;
-    } catch (...) {
-        RemoveQuietly(temp.c_str());
-        return false;
-    }
+    return WriteFileWhole(path, std::string(stream.m_buffer.begin(), stream.m_buffer.end()));
 }
 
 bool ImportSettingsFile(const std::wstring& path, lyric_config& into) {
