@@ -3,6 +3,7 @@
 // The lists they rely on (the registry, the set of live elements) are made on first use, so a panel made
 // before any other work finds them ready.
 #include "component/field_provider.h"
+#include "component/main_menu.h"
 #include "dialogs/settings/uie_lyrics_config.h"
 #include "panel/hosts/element_host.h"
 #include "panel/hosts/panel_host.h"
@@ -14,4 +15,7 @@ ui_extension::window_factory<uie_lyrics> g_panel_factory;
 preferences_page_factory_t<uie_lyrics_config> g_preferences_page;
 ui_element_factory<my_ui_element_impl_withpopup<uie_lyrics_dui, ui_element_v2>> g_element_factory;
 service_factory_single_t<uie_playback> g_playback;
+mainmenu_group_popup_factory g_menu_group(lyric_mainmenu_commands::kGroup, mainmenu_groups::view,
+                                          mainmenu_group::sort_priority_dontcare, "Brisquel 2");
+service_factory_single_t<lyric_mainmenu_commands> g_menu_commands;
 }  // namespace

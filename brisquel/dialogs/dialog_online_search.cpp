@@ -8,6 +8,7 @@
 #include "wpf/helpers/file_names.h"
 #include "wpf/helpers/window_text.h"
 #include "win32/handles.h"
+#include "fb/ui.h"
 #include <commctrl.h>
 
 namespace {
@@ -45,6 +46,7 @@ bool dialog_online_search::OnInitDialog() {
     m_job = new lyric_loader(hwnd, m_settings, &request, &m_holder, true);
     m_holder.SetRequest(request);
     RestorePlacement(hwnd, m_settings.search_dialog_placement);
+    RegisterModeless(true);
     SetTexts();
     std::wstring artist, title;
     FormatTrack(artist, m_track, m_settings.search_artist_pattern.c_str());
@@ -254,7 +256,16 @@ void dialog_online_search::OnDownload() {
 void dialog_online_search::OnDestroy() {
     m_open = false;
     if (m_job) ReleaseLoader(m_job);
+    RegisterModeless(false);
     StorePlacement(hwnd, m_settings.search_dialog_placement);
     for (int i = 0; i < 7; i++)
         m_settings.search_column_widths[i] = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, i, 0);
+}
+
+// The player routes its keyboard navigation (Tab, Enter, Escape) to the dialogs it knows.
+void dialog_online_search::RegisterModeless(bool add) {
+    service_ptr_t<modeless_dialog_manager> manager;
+    if (!try_api_create_t(manager)) return;
+    if (add) manager->add(hwnd);
+    else manager->remove(hwnd);
 }

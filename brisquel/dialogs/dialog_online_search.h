@@ -49,6 +49,7 @@ private:
     void SetStatus(const std::wstring& text);
     int FindCandidate(const row& r) const;
     void ClearRows();
+    void RegisterModeless(bool add);
 
     wpf::CListView m_list;
     metadb_handle_ptr m_track;

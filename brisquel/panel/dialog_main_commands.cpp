@@ -11,8 +11,10 @@
 #include "wpf/helpers/clipboard.h"
 #include "wpf/helpers/common_dialogs.h"
 #include "wpf/helpers/shell.h"
+#include "fb/menus.h"
 
 namespace {
+constexpr int kFirstPlayerItem = 31;
 const wchar_t kLyricFileFilter[] = L"Lyrics files (*.lrc8;*.lrc;*.txt)\0*.lrc8;*.lrc;*.txt\0";
 
 // Whether a path the player's filesystem serves exists; errors count as absent.
@@ -47,9 +49,19 @@ void AppendItem(HMENU menu, int command, bool enabled) {
 
 void dialog_main::ShowContextMenu(int x, int y) {
     HMENU menu = BuildContextMenu();
+    // The player's own context menu of the playing track, its items numbered from 31 up.
+    service_ptr_t<contextmenu_manager> manager;
+    if (m_track.is_valid() && try_api_create_t(manager)) {
+        manager->init_context(metadb_handle_list{m_track}, 0);
+        HMENU now_playing = CreatePopupMenu();
+        manager->win32_build_menu(now_playing, kFirstPlayerItem);
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_POPUP, (UINT_PTR)now_playing, L"Now playing");
+    }
     int chosen = (int)TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, hwnd, nullptr);
     DestroyMenu(menu);
     if (chosen > 0 && chosen < 30) OnCommand(chosen);
+    else if (chosen >= kFirstPlayerItem && manager.is_valid()) manager->execute_by_id((unsigned)chosen);
 }
 
 HMENU dialog_main::BuildContextMenu() {
@@ -199,9 +211,14 @@ void dialog_main::OnCommand(int command) {
         return;
     }
     case lyric_command_external_editor:
-        // The tag's editor is the player's properties command, which comes with the player's menus.
-        if (m_lyric.kind == lyric_kind_association || m_lyric.kind == lyric_kind_local_file)
+        if (m_lyric.kind == lyric_kind_association || m_lyric.kind == lyric_kind_local_file) {
             RunExternalEditor(m_settings.editor_command, m_lyric.path);
+        } else if (m_lyric.kind == lyric_kind_tag && track) {
+            // A tag is edited in the player's own properties of the track.
+            service_ptr_t<contextmenu_manager> manager;
+            if (try_api_create_t(manager))
+                manager->run_command(contextmenu_commands::properties, GUID{}, metadb_handle_list{m_track}, GUID{});
+        }
         return;
     case lyric_command_online_search:
         CloseOnlineSearch(true);

@@ -213,6 +213,47 @@ TEST_F(Commands, AssociateDisableAndEnable) {
 }
 
 // This thread's "Online search" windows (other test programs run beside this one).
+TEST_F(Commands, MainMenuGroupHoldsElevenCommandsThatReachTheFirstPanelWhilePlaying) {
+    std::vector<string8> menu = Run("mainmenu");
+    size_t group = 0;
+    while (group < menu.size() && menu[group].find("Brisquel 2") == string8::npos) group++;
+    ASSERT_LT(group, menu.size());
+    EXPECT_NE(string8::npos, menu[group].find(">")) << "a popup";
+    EXPECT_NE(0u, menu[group].find_first_not_of(' ')) << "under the player's own group";
+    const char* names[] = {"Next Lyrics", "Save", "Save to tag", "Refresh", "Online search", "Adjust offset",
+                           "Adjust codepage", "Copy lyric with stamp", "Copy lyric without stamp",
+                           "Open lyric with external editor", "Open lyric location"};
+    ASSERT_LE(group + 11, menu.size() - 1);
+    for (size_t i = 0; i < 11; i++) {
+        EXPECT_NE(string8::npos, menu[group + 1 + i].find(names[i])) << menu[group + 1 + i];
+        EXPECT_EQ(string8::npos, menu[group + 1 + i].find("[disabled]"));
+    }
+
+    // Nothing plays: nothing happens.
+    Run("mainmenu-run Brisquel 2/Open lyric location\nadvance 50");
+    EXPECT_TRUE(shell.empty());
+    // A second panel: the command goes to the first only.
+    Run("panel-add element");
+    PlayLyric(L"menu_run", kLrc);
+    Run("mainmenu-run Brisquel 2/Open lyric location\nadvance 50");
+    EXPECT_TRUE(WaitFor([&] { return shell.size() == 1; }));
+    EXPECT_EQ(1u, shell.size());
+}
+
+TEST_F(Commands, ATagLyricOpensThePlayersProperties) {
+    std::wstring p = m_dir + L"\\tagged.mp3";
+    WriteTestFile(p, "data");
+    WriteTestFile(p + L".tags", "title=tagged\nartist=Tester\nlength=30\nLYRICS=[00:01.00]from the tag\n");
+    Run("add " + fb_utf8(p) + "\nplay 1\nadvance 100");
+    ASSERT_TRUE(WaitFor([&] { return Panel() && Panel()->CurrentLyric().kind == lyric_kind_tag; }));
+    size_t from = h->console_out().lines().size();
+    Panel()->OnCommand(lyric_command_external_editor);
+    auto lines = h->console_out().lines_since(from);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("player: properties of 1 track(s)", lines[0]);
+    EXPECT_TRUE(shell.empty());
+}
+
 int OnlineSearchWindows() {
     int n = 0;
     EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM count) WINAPI -> BOOL {
