@@ -640,6 +640,9 @@ TEST(SettingsControls, PairLists) {
              {[&](HWND, HWND p) {
                   rows = ListRows(p, IDC_PATTERN_LIST);
                   filters = ListRows(p, IDC_FILTER_LIST);
+                  RECT box;  // the long patterns are reached by scrolling sideways
+                  GetClientRect(GetDlgItem(p, IDC_PATTERN_LIST), &box);
+                  EXPECT_GT(SendDlgItemMessageW(p, IDC_PATTERN_LIST, LB_GETHORIZONTALEXTENT, 0, 0), box.right);
                   SelectRow(p, IDC_PATTERN_LIST, -1);
                   for (int id : {IDC_PATTERN_REMOVE, IDC_PATTERN_UP, IDC_PATTERN_DOWN}) ClickItem(p, id);
                   EXPECT_EQ(rows, ListRows(p, IDC_PATTERN_LIST));

@@ -23,6 +23,7 @@ public:
 private:
     int Selected() const;
     void SetRow(int row);
+    void FitWidth() const;
     void Select(int row) const;
 
     wpf::CListBox m_box;
