@@ -141,6 +141,34 @@ TEST_F(Commands, EditorAndLocationOpenTheLyricFile) {
     EXPECT_EQ(2u, shell.size());
 }
 
+std::string ReadAll(const std::wstring& path);
+
+// The real road: the shell starts a small program as the editor, in a folder and with a file name that
+// hold blanks.
+TEST_F(Commands, TheExternalEditorStartsInTheLyricsFolderWithTheQuotedPath) {
+    SetShellRecorder(nullptr);
+    wchar_t exe[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring probe = exe;
+    probe = probe.substr(0, probe.rfind(L'\\')) + L"\\editor_probe.exe";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(probe.c_str()));
+    std::wstring folder = m_dir + L"\\with blanks";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW((folder + L"\\editor_probe.txt").c_str());
+    std::wstring track = folder + L"\\my song.mp3";
+    WriteTestFile(track, "data");
+    WriteTestFile(track + L".tags", "title=my song\nartist=Tester\nlength=30\n");
+    WriteTestFile(folder + L"\\my song.lrc", kLrc);
+    Run("add " + fb_utf8(track) + "\nplay 1\nadvance 100");
+    ASSERT_TRUE(WaitFor([&] { return Panel() && !Panel()->Sheet().lines.empty(); }));
+    Panel()->Settings().editor_command = L"\"" + probe + L"\" --open %f";
+    Panel()->OnCommand(lyric_command_external_editor);
+    std::string written;
+    EXPECT_TRUE(WaitFor([&] { return !(written = ReadAll(folder + L"\\editor_probe.txt")).empty(); }, 15000));
+    EXPECT_NE(std::string::npos, written.find("folder=" + fb_utf8(folder) + "\n")) << written;
+    EXPECT_NE(std::string::npos, written.find("arg=--open\narg=" + fb_utf8(folder + L"\\my song.lrc") + "\n")) << written;
+}
+
 std::wstring Clipboard() {
     std::wstring text;
     if (!OpenClipboard(nullptr)) return text;
