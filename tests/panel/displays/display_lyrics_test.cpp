@@ -126,6 +126,41 @@ TEST_F(LyricDisplayTest, HighlightSitsInTheMiddleAndRisesWithTime) {
     EXPECT_NEAR(green.bands[0].first, red.first - lh, 3);
 }
 
+// Right-to-left and joined scripts are drawn shaped; a centred line of each must be centred (its measured
+// width is the width drawn), also when the row is wrapped or mixes scripts.
+TEST_F(LyricDisplayTest, CentredLinesOfEveryScriptAreCentred) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* line;
+        int width;  // of the text area
+    } cases[] = {
+        {L"Latin", L"Hello, world, we sing together", 320},
+        {L"Hebrew", L"\x05e9\x05dc\x05d5\x05dd \x05e2\x05d5\x05dc\x05dd, \x05d0\x05e0\x05d7\x05e0\x05d5 \x05e9\x05e8\x05d9\x05dd", 320},
+        {L"Arabic", L"\x0645\x0631\x062d\x0628\x0627 \x0628\x0627\x0644\x0639\x0627\x0644\x0645\x060c \x0646\x063a\x0646\x064a \x0645\x0639\x0627", 320},
+        {L"Arabic with Latin", L"\x0633\x0644\x0627\x0645 hello \x0639\x0644\x064a\x0643\x0645", 320},
+        {L"Arabic wrapped", L"\x0645\x0631\x062d\x0628\x0627 \x0628\x0627\x0644\x0639\x0627\x0644\x0645 \x0646\x063a\x0646\x064a \x0645\x0639\x0627 \x0645\x0631\x062d\x0628\x0627 \x0628\x0627\x0644\x0639\x0627\x0644\x0645", 160},
+    };
+    // Smoothed glyphs: the plain ones sit by their own rounded advances under Wine, a pixel off here and
+    // there whatever the script. The fully covered pixels are still exactly the highlight colour.
+    settings.lyric_font.lfQuality = ANTIALIASED_QUALITY;
+    for (const auto& c : cases) {
+        area.Resize(c.width, 240);
+        auto d = Lyrics((L"[00:01]" + std::wstring(c.line) + L"\n").c_str());
+        FrameAt(*d, 2);
+        canvas::runs rows = area.RowsWith(kHighlight);
+        ASSERT_GE(rows.first, 120) << c.name;
+        // Each row of the line on its own (the line starts at the middle): its ink is centred within a few
+        // pixels (side bearings, and half the space a wrapped row keeps at its end).
+        const int lh = d->LineHeight();
+        for (int top = 120; top <= rows.last; top += lh) {
+            RECT row = {0, top, c.width, top + lh};
+            canvas::runs columns = area.ColumnsWith(kHighlight, &row);
+            ASSERT_GE(columns.first, 0) << c.name;
+            EXPECT_NEAR((columns.first + columns.last) / 2.0, c.width / 2.0, 5) << c.name << " row at " << top;
+        }
+    }
+}
+
 TEST_F(LyricDisplayTest, ScrollMovesTheOffsetAndSendsTheTextOnce) {
     area.Resize(320, 300);
     auto d = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");

@@ -180,6 +180,33 @@ TEST_F(WrapTest, LongUnbrokenLineInOnePass) {
     EXPECT_GT(rows.size(), 1000u);
 }
 
+// The width a measure gives is the advance that drawing the same characters moves by, for every script:
+// right-to-left text is drawn shaped (joined Arabic forms are narrower than the isolated ones).
+TEST_F(WrapTest, MeasuredWidthIsTheDrawnWidth) {
+    const wchar_t* texts[] = {
+        L"Hello, world, we sing together",
+        L"\x05e9\x05dc\x05d5\x05dd \x05e2\x05d5\x05dc\x05dd, \x05d0\x05e0\x05d7\x05e0\x05d5",
+        L"\x0645\x0631\x062d\x0628\x0627 \x0628\x0627\x0644\x0639\x0627\x0644\x0645\x060c \x0646\x063a\x0646\x064a \x0645\x0639\x0627",
+        L"abc \x0633\x0644\x0627\x0645 def (\x05d0\x05d1)",
+        L"\x4f60\x597d\xff0c\x4e16\x754c",
+    };
+    CDisplayName d(display_host::get().window, area.dc(), &area.client, &area.text, metadb_handle_ptr(), &settings);
+    HDC dc = area.dc();
+    for (const wchar_t* t : texts) {
+        std::wstring_view text(t);
+        const UINT align = GetTextAlign(dc);
+        SetTextAlign(dc, TA_LEFT | TA_TOP | TA_UPDATECP);
+        MoveToEx(dc, 0, 0, nullptr);
+        ExtTextOutW(dc, 0, 0, 0, nullptr, text.data(), (int)text.size(), nullptr);
+        POINT drawn{};
+        GetCurrentPositionEx(dc, &drawn);
+        SetTextAlign(dc, align);
+        EXPECT_NEAR(MeasureText(dc, text, 0), drawn.x, 1) << fb_utf8(t).c_str();
+        EXPECT_NEAR(MeasureFirst(dc, text, 0), drawn.x, 1) << fb_utf8(t).c_str();
+        EXPECT_NEAR(MeasureCodedText(dc, text, 0), drawn.x, 1) << fb_utf8(t).c_str();
+    }
+}
+
 TEST_F(WrapTest, AlignmentModes) {
     canvas c(120, 50);
     c.SetPadding(10, 0);  // L = 10, R = 110
