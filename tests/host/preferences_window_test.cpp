@@ -240,6 +240,16 @@ TEST_F(Preferences, TreePageAndButtonsDoNotOverlap) {
     EXPECT_TRUE(test_save_window_bmp(window->hwnd(), test_scratch_path(L"pictures") + L"\\preferences_window.bmp"));
 }
 
+// Keys of the page's controls reach the window as in a dialog: Escape is Cancel. (Posted to the control
+// itself, so that it holds whichever window has the focus while other programs run.)
+TEST_F(Preferences, EscapeOnThePageIsCancel) {
+    ASSERT_TRUE(window->show(kNewPage));
+    HWND edit = GetDlgItem(window->page_window(), kEdit);
+    PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    m_host->pump_messages();
+    EXPECT_FALSE(window->is_open());
+}
+
 TEST_F(Preferences, QuitClosesTheWindowBeforeTheComponentGoes) {
     ASSERT_TRUE(window->show(kNewPage));
     HWND w = window->hwnd();

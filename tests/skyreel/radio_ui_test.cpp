@@ -1,6 +1,7 @@
 // The radio's menus, custom-station dialog and preferences page, driven through the stand-in player's
 // menus, preferences window and dialog commands, against the fake radio service.
 #include "radio_test_host.h"
+#include "screen_capture.h"
 #include "context_menu.h"
 #include "custom_station_dialog.h"
 #include "fake_radio.h"
@@ -407,6 +408,9 @@ TEST_F(RadioUi, PasswordIsAppliedAsItsDigestOnly) {
     ASSERT_FALSE(requests().empty());
     EXPECT_EQ(path_of(requests()[0]), "/radio/handshake.php");
     EXPECT_EQ(params_of(requests()[0])["passwordmd5"], cfg_password_md5.get());
+    // Nor does anything the service was sent or the user was shown.
+    for (auto& r : requests()) EXPECT_EQ(r.find("s3cret"), string8::npos) << r;
+    for (auto& p : g_host->popups().popups()) EXPECT_EQ((p.title + p.message).find("s3cret"), string8::npos);
     // Nothing the component stores holds the password.
     for (auto& c : g_host->components())
         for (cfg_var_base* v = c->client->get_config_list(); v; v = v->get_next()) {
@@ -544,4 +548,32 @@ TEST_F(RadioUi, InformationTextForOldPlayersAndTheOtherComponent) {
 TEST_F(RadioUi, SiteLinkGoesThroughTheShell) {
     run("prefs Skyreel Radio\ndlg-notify 1007 click\ndlg-notify 1007 return\nprefs-close");
     EXPECT_EQ(shell_opened(), (std::vector<string8>{"open \"https://www.last.fm/join\"", "open \"https://www.last.fm/join\""}));
+}
+
+// The page as the player shows it, with the information text of an old player and the other component,
+// which fits its box; the picture is left in the scratch folder to look at.
+TEST_F(RadioUi, PreferencesPagePicture) {
+    g_host->set_version_string("0.9.5.1");
+    if (PreferencesInformationText().find("foo_playback_custom") == string8::npos)
+        host::add_fake_component(*g_host, "foo_playback_custom");
+    auto out = run("prefs Skyreel Radio");
+    expect_no_errors(out);
+    host::preferences_window* w = host::find_preferences_window(*g_host);
+    ASSERT_TRUE(w && w->page_window());
+    HWND info = GetDlgItem(w->page_window(), 1023);
+    std::wstring text(4096, L'\0');
+    text.resize(GetWindowTextW(info, &text[0], 4096));
+    EXPECT_NE(text.find(L"foo_playback_custom"), std::wstring::npos);
+    RECT box, need;
+    GetClientRect(info, &box);
+    need = box;
+    {
+        win32::window_dc dc(info);
+        win32::selected_object font(dc.get(), (HFONT)SendMessageW(info, WM_GETFONT, 0, 0));
+        DrawTextW(dc.get(), text.c_str(), (int)text.size(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    }
+    EXPECT_LE(need.bottom, box.bottom) << "the information text is cut";
+    std::wstring file = test_scratch_path(L"pictures") + L"\\radio_preferences.bmp";
+    EXPECT_TRUE(test_save_window_bmp(w->hwnd(), file));
+    g_host->set_version_string("1.0");
 }
