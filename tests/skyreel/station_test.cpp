@@ -412,7 +412,9 @@ TEST_F(Stations, TenFailingStreamsStopPlaybackTheEleventhOpenIsNotReached) {
 }
 
 TEST_F(Stations, ASuccessfulOpenStartsTheFailureCountAgain) {
-    control("tracks=12&stream_script=404,404,404,404,404,404,404,404,404,normal,404,404&stream_bytes=400");
+    // A thirteenth track that plays follows the last failure, so that playback going on after it never
+    // waits for the refill (which can come after the last entry failed on a loaded machine).
+    control("tracks=13&stream_script=404,404,404,404,404,404,404,404,404,normal,404,404&stream_bytes=400");
     open_lastfm_address("lastfm://artist/Mixed");
     // Nine failures, a track that plays, then two more failures: no stop from the count.
     size_t failures = 0;
