@@ -6,19 +6,10 @@
 #include "panel_layout.h"
 #include "png_file.h"
 #include <cstdio>
-#include <sstream>
 
 namespace host {
 
 namespace {
-
-std::vector<string8> words(const string8& args) {
-    std::istringstream in(args);
-    std::vector<string8> out;
-    string8 w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
 
 bool to_int(const string8& s, long& out) {
     char* end = nullptr;
@@ -69,7 +60,7 @@ void print_panel(script_context& ctx, panel_layout::placement& p) {
 }
 
 void cmd_panel_add(script_context& ctx, const string8& args) {
-    auto a = words(args);
+    auto a = script_words(args);
     if (a.empty() || (a[0] != "column" && a[0] != "element")) {
         ctx.error("usage: panel-add column|element [CONTAINER]");
         return;
@@ -90,7 +81,7 @@ void cmd_panel_add(script_context& ctx, const string8& args) {
 // "panel-x N [ARG]": the panel and the rest.
 template <class F>
 void with_panel(script_context& ctx, const string8& args, size_t min_words, const char* usage, F f) {
-    auto a = words(args);
+    auto a = script_words(args);
     int id;
     if (a.size() < min_words) {
         ctx.error(string8("usage: ") + usage);
@@ -139,7 +130,7 @@ void cmd_panels(script_context& ctx, const string8&) {
 }
 
 void cmd_window_size(script_context& ctx, const string8& args) {
-    auto a = words(args);
+    auto a = script_words(args);
     long w, h;
     if (a.size() != 2 || !to_int(a[0], w) || !to_int(a[1], h) || w < 1 || h < 1) {
         ctx.error("usage: window-size WIDTH HEIGHT");
@@ -214,7 +205,7 @@ void cmd_panel_activation(script_context& ctx, const string8& args) {
 }
 
 void cmd_element_colours(script_context& ctx, const string8& args) {
-    auto a = words(args);
+    auto a = script_words(args);
     COLORREF c[3];
     if (a.size() == 1 && a[0] == "none") {
         ctx.host.panels().set_element_colours(false, 0, 0, 0);
@@ -244,13 +235,13 @@ void cmd_element_font(script_context& ctx, const string8& args) {
     ctx.host.panels().set_element_font(fb_utf16(rest.substr(0, sp)).c_str(), (int)px, smooth);
 }
 
-void cmd_edit_mode(script_context& ctx, const string8& args) { ctx.host.panels().set_edit_mode(words(args) == std::vector<string8>{"1"}); }
+void cmd_edit_mode(script_context& ctx, const string8& args) { ctx.host.panels().set_edit_mode(script_words(args) == std::vector<string8>{"1"}); }
 
 void cmd_bump(script_context& ctx, const string8&) { ctx.out(ctx.host.panels().bump() ? "bump: activated" : "bump: none"); }
 
 void cmd_run_real_time(script_context& ctx, const string8& args) {
     long ms;
-    if (!to_int(words(args).empty() ? string8() : words(args)[0], ms) || ms < 0) {
+    if (!to_int(script_words(args).empty() ? string8() : script_words(args)[0], ms) || ms < 0) {
         ctx.error("usage: real-time MS");
         return;
     }
@@ -258,7 +249,7 @@ void cmd_run_real_time(script_context& ctx, const string8& args) {
 }
 
 void cmd_screenshot(script_context& ctx, const string8& args) {
-    auto a = words(args);
+    auto a = script_words(args);
     if (a.size() != 2) {
         ctx.error("usage: screenshot N|window FILE");
         return;
@@ -297,7 +288,7 @@ cfg_var_base* find_cfg(script_context& ctx, const string8& dll, const string8& g
 }
 
 void cmd_cfg_get(script_context& ctx, const string8& args) {
-    auto a = words(args);
+    auto a = script_words(args);
     if (a.size() != 2) {
         ctx.error("usage: cfg-get DLL {GUID}");
         return;
@@ -322,7 +313,7 @@ void cmd_cfg_get(script_context& ctx, const string8& args) {
 }
 
 void cmd_cfg_set(script_context& ctx, const string8& args) {
-    auto a = words(args);
+    auto a = script_words(args);
     long n;
     if (a.size() != 4 || a[2] != "int" || !to_int(a[3], n)) {
         ctx.error("usage: cfg-set DLL {GUID} int VALUE");

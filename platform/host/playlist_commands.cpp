@@ -8,24 +8,9 @@
 #include "fb/advconfig.h"
 #include "fb/config_object.h"
 #include <cmath>
-#include <sstream>
 
 namespace host {
 namespace {
-
-std::vector<string8> words(const string8& args) {
-    std::istringstream in(args);
-    std::vector<string8> out;
-    string8 w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
-
-bool to_index(const string8& w, size_t& out) {
-    if (w.empty() || w.find_first_not_of("0123456789") != string8::npos || w.size() > 9) return false;
-    out = (size_t)std::stoul(w);
-    return true;
-}
 
 // "P rest" with P an existing playlist.
 bool playlist_arg(script_context& ctx, const string8& args, size_t& p, string8& rest) {
@@ -33,7 +18,7 @@ bool playlist_arg(script_context& ctx, const string8& args, size_t& p, string8& 
     string8 first = args.substr(0, sp);
     rest = sp == string8::npos ? string8() : args.substr(sp + 1);
     while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    if (!to_index(first, p)) return ctx.error("expected a playlist number, got '" + first + "'"), false;
+    if (!script_index(first, p)) return ctx.error("expected a playlist number, got '" + first + "'"), false;
     if (p >= playlists_of(ctx.host).get_playlist_count()) return ctx.error("no playlist " + first), false;
     return true;
 }
@@ -113,7 +98,7 @@ void cmd_playlist_move(script_context& ctx, const string8& args) {
     size_t p, to;
     string8 rest;
     if (!playlist_arg(ctx, args, p, rest)) return;
-    if (!to_index(rest, to) || to >= playlists_of(ctx.host).get_playlist_count()) return ctx.error("playlist-move: bad target '" + rest + "'");
+    if (!script_index(rest, to) || to >= playlists_of(ctx.host).get_playlist_count()) return ctx.error("playlist-move: bad target '" + rest + "'");
     playlists_of(ctx.host).move_playlist(p, to);
 }
 
@@ -133,9 +118,9 @@ void cmd_playlist_remove(script_context& ctx, const string8& args) {
     if (!playlist_arg(ctx, args, p, rest)) return;
     auto& pl = playlists_of(ctx.host);
     std::vector<bool> mask(pl.playlist_get_item_count(p), false);
-    for (auto& w : words(rest)) {
+    for (auto& w : script_words(rest)) {
         size_t i;
-        if (!to_index(w, i) || i >= mask.size()) return ctx.error("playlist-remove: no entry '" + w + "'");
+        if (!script_index(w, i) || i >= mask.size()) return ctx.error("playlist-remove: no entry '" + w + "'");
         mask[i] = true;
     }
     refused_unless(ctx, pl.playlist_remove_items(p, mask));
@@ -146,7 +131,7 @@ void cmd_playlist_play(script_context& ctx, const string8& args) {
     string8 rest;
     if (!playlist_arg(ctx, args, p, rest)) return;
     auto& pl = playlists_of(ctx.host);
-    if (!rest.empty() && !to_index(rest, i)) return ctx.error("playlist-play: bad entry '" + rest + "'");
+    if (!rest.empty() && !script_index(rest, i)) return ctx.error("playlist-play: bad entry '" + rest + "'");
     if (i >= pl.playlist_get_item_count(p)) return ctx.error("playlist-play: no entry " + std::to_string(i));
     pl.playlist_execute_default_action(p, i);
 }
@@ -162,7 +147,7 @@ void cmd_order(script_context& ctx, const string8& args) {
     auto& pl = playlists_of(ctx.host);
     if (!args.empty()) {
         size_t i;
-        if (!to_index(args, i) || i >= pl.playback_order_get_count()) return ctx.error("order: no order '" + args + "'");
+        if (!script_index(args, i) || i >= pl.playback_order_get_count()) return ctx.error("order: no order '" + args + "'");
         pl.playback_order_set_active(i);
     }
     size_t a = pl.playback_order_get_active();
@@ -180,7 +165,7 @@ void cmd_follow_cursor(script_context& ctx, const string8& args) {
 }
 
 void cmd_advconfig(script_context& ctx, const string8& args) {
-    auto w = words(args);
+    auto w = script_words(args);
     GUID g;
     if (w.empty() || !guid_from_text(w[0].c_str(), g)) return ctx.error("advconfig: expected a GUID");
     for (auto& box : ctx.host.all_services<advconfig_entry_checkbox>()) {
@@ -221,7 +206,7 @@ void cmd_open(script_context& ctx, const string8& args) {
 
 void cmd_wait(script_context& ctx, const string8& args) {
     size_t ms;
-    if (!to_index(args, ms)) return ctx.error("wait: expected milliseconds");
+    if (!script_index(args, ms)) return ctx.error("wait: expected milliseconds");
     ctx.host.settle((DWORD)ms);
 }
 
@@ -230,7 +215,7 @@ void cmd_wait(script_context& ctx, const string8& args) {
 void cmd_wait_for(script_context& ctx, const string8& args) {
     size_t sp = args.find(' '), last = args.rfind(' ');
     size_t ms;
-    if (sp == string8::npos || !to_index(args.substr(last + 1), ms)) return ctx.error("wait-for: expected WHAT ... TIMEOUT_MS");
+    if (sp == string8::npos || !script_index(args.substr(last + 1), ms)) return ctx.error("wait-for: expected WHAT ... TIMEOUT_MS");
     string8 what = args.substr(0, sp);
     string8 arg = last > sp ? args.substr(sp + 1, last - sp - 1) : string8();
     std::function<bool()> cond;
@@ -250,16 +235,16 @@ void cmd_wait_for(script_context& ctx, const string8& args) {
             return false;
         };
     } else if (what == "playlist") {
-        auto w = words(arg);
+        auto w = script_words(arg);
         size_t p, n;
-        if (w.size() != 2 || !to_index(w[0], p) || !to_index(w[1], n)) return ctx.error("wait-for playlist: expected P COUNT TIMEOUT");
+        if (w.size() != 2 || !script_index(w[0], p) || !script_index(w[1], n)) return ctx.error("wait-for playlist: expected P COUNT TIMEOUT");
         cond = [&ctx, p, n] {
             auto& pl = playlists_of(ctx.host);
             return p < pl.get_playlist_count() && pl.playlist_get_item_count(p) == n;
         };
     } else if (what == "playlists") {
         size_t n;
-        if (!to_index(arg, n)) return ctx.error("wait-for playlists: expected COUNT TIMEOUT");
+        if (!script_index(arg, n)) return ctx.error("wait-for playlists: expected COUNT TIMEOUT");
         cond = [&ctx, n] { return playlists_of(ctx.host).get_playlist_count() == n; };
     } else if (what == "progress") {
         bool want_shown = arg == "shown";

@@ -14,16 +14,12 @@
 #include "search/lyric_data.h"
 #include "search/lyric_loader.h"
 #include "test_paths.h"
+#include "test_tracks.h"
 #include "text/string_utils.h"
 
 extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINSTANCE module);
 
 namespace {
-
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-    std::ofstream f(path.c_str(), std::ios::binary);
-    f << bytes;
-}
 
 class Glue : public ::testing::Test {
 protected:
@@ -42,11 +38,7 @@ protected:
     void TearDown() override { h.reset(); }
 
     metadb_handle_ptr Track(const std::wstring& name, const std::string& tags) {
-        std::wstring p = m_dir + L"\\" + name;
-        WriteFile(p, "data");
-        WriteFile(p + L".tags", tags);
-        h->tracks().forget_cached_info(h->tracks().handle(fb_utf8(p).c_str()));
-        return h->tracks().handle(fb_utf8(p).c_str());
+        return test_sidecar_track(*h, m_dir, name, tags, "data");
     }
 
     std::wstring m_dir;

@@ -6,6 +6,7 @@
 #include "search/lyric_loader.h"
 #include "test_files.h"
 #include "test_paths.h"
+#include "test_tracks.h"
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -194,12 +195,7 @@ protected:
 
     // A local track in the scratch folder with the given sidecar tags.
     metadb_handle_ptr Track(const std::wstring& name, const std::string& tags = "") {
-        std::wstring p = m_dir + L"\\" + name;
-        WriteTestFile(p, "audio");
-        WriteTestFile(p + L".tags", tags);
-        metadb_handle_ptr t = s_player->tracks().handle(fb_utf8(p).c_str());
-        s_player->tracks().forget_cached_info(t);
-        return t;
+        return test_sidecar_track(*s_player, m_dir, name, tags);
     }
     lyric_loader* NewJob(bool query_key = false) {
         lyric_loader* j = new lyric_loader(s_owner, settings, &m_request, &holder, query_key);

@@ -148,6 +148,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
         return True
 
+    def misbehaves(self, mode, content_type="text/plain", stall_headers=False):
+        """Answers the hostile, stall and huge modes the three service requests share; False for others."""
+        if self.hostile(mode, content_type):
+            return True
+        if mode == "stall":
+            self.stall(stall_headers, content_type)
+            return True
+        if mode == "huge":
+            self.huge(content_type)
+            return True
+        return False
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         params = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
@@ -199,12 +211,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handshake(self, params):
         mode = switch("handshake")
-        if self.hostile(mode):
+        if self.misbehaves(mode):
             return
-        if mode == "stall":
-            return self.stall(False)
-        if mode == "huge":
-            return self.huge()
         if mode == "raw":
             return self.reply(switch("handshake_body"))
         refused = mode == "refuse"
@@ -227,12 +235,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def adjust(self, params):
         time.sleep(int(switch("adjust_delay_ms")) / 1000.0)
         mode = switch("adjust")
-        if self.hostile(mode):
+        if self.misbehaves(mode):
             return
-        if mode == "stall":
-            return self.stall(False)
-        if mode == "huge":
-            return self.huge()
         error = switch("tune_error")
         if error:
             return self.reply("response=FAILED\nerror=%s\n" % error)
@@ -284,14 +288,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         time.sleep(int(switch("xspf_delay_ms")) / 1000.0)
         mode = switch("xspf")
         ctype = "application/xspf+xml"
-        if self.hostile(mode, ctype):
+        if self.misbehaves(mode, ctype, stall_headers=True):
             return
-        if mode == "stall":
-            return self.stall(True, ctype)
         if mode == "hold":
             release.wait(60)
-        if mode == "huge":
-            return self.huge(ctype)
         if mode == "malformed":
             return self.reply('<?xml version="1.0"?><playlist><trackList><track><location>http://x/1.mp3'
                               '</location></track', ctype)

@@ -11,6 +11,7 @@
 #include "store/profile_manager.h"
 #include "test_files.h"
 #include "test_paths.h"
+#include "test_tracks.h"
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -94,12 +95,7 @@ protected:
     void TearDown() override { ReleaseLoader(job); }
 
     metadb_handle_ptr Track(const std::wstring& name, const std::string& tags = "artist=Abba\ntitle=Waterloo\n") {
-        std::wstring p = m_dir + L"\\" + name;
-        WriteTestFile(p, "audio");
-        WriteTestFile(p + L".tags", tags);
-        metadb_handle_ptr t = s_player->tracks().handle(fb_utf8(p).c_str());
-        s_player->tracks().forget_cached_info(t);
-        return t;
+        return test_sidecar_track(*s_player, m_dir, name, tags);
     }
     // A stream track that knows its artist and title.
     metadb_handle_ptr Stream() {
