@@ -6,15 +6,13 @@
 #include "search/lyric_loader.h"
 #include "test_files.h"
 #include "test_paths.h"
-#include "test_tracks.h"
+#include "search_job_fixture.h"
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
-
-extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINSTANCE module);
 
 namespace {
 
@@ -155,22 +153,12 @@ const received* LastFor(UINT message, uint32_t request) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-class JobTest : public ::testing::Test {
+class JobTest : public search_job_fixture {
 protected:
     static void SetUpTestSuite() {
-        std::wstring profile = test_scratch_path(L"job_profile");
-        host::player_host::settings s;
-        s.profile_dir = profile;
-        s_player = new host::player_host(s);
-        s_player->add_component(&foobar2000_get_interface, GetModuleHandleW(nullptr), "brisquel.dll");
-        s_player->start();
+        StartPlayer(L"job_profile");
         s_owner = MakeOwner();
         InstallSources();
-    }
-    static void TearDownTestSuite() {
-        DestroyWindow(s_owner);
-        delete s_player;
-        s_player = nullptr;
     }
     void SetUp() override {
         ResetSources();
@@ -195,7 +183,7 @@ protected:
 
     // A local track in the scratch folder with the given sidecar tags.
     metadb_handle_ptr Track(const std::wstring& name, const std::string& tags = "") {
-        return test_sidecar_track(*s_player, m_dir, name, tags);
+        return SidecarTrack(name, tags);
     }
     lyric_loader* NewJob(bool query_key = false) {
         lyric_loader* j = new lyric_loader(s_owner, settings, &m_request, &holder, query_key);
@@ -219,16 +207,7 @@ protected:
         return delivered;
     }
 
-    static host::player_host* s_player;
-    static HWND s_owner;
-    std::wstring m_dir, m_lyrics;
-    lyric_config settings;
-    lyric_result_holder holder;
-    uint32_t m_request = 0;
-    lyric_loader* job = nullptr;
 };
-host::player_host* JobTest::s_player = nullptr;
-HWND JobTest::s_owner = nullptr;
 
 }  // namespace
 

@@ -11,12 +11,10 @@
 #include "store/profile_manager.h"
 #include "test_files.h"
 #include "test_paths.h"
-#include "test_tracks.h"
+#include "search_job_fixture.h"
 #include <chrono>
 #include <fstream>
 #include <sstream>
-
-extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINSTANCE module);
 
 namespace {
 
@@ -58,26 +56,15 @@ lyric_data Offer(const std::wstring& text, bool loaded = true, int quality = 1) 
     return d;
 }
 
-class SaveTest : public ::testing::Test {
+class SaveTest : public search_job_fixture {
 protected:
-    static void StartPlayer() {
-        host::player_host::settings s;
-        s.profile_dir = test_scratch_path(L"saving_profile");
-        s_player = new host::player_host(s);
-        s_player->add_component(&foobar2000_get_interface, GetModuleHandleW(nullptr), "brisquel.dll");
-        s_player->start();
-    }
+    static void StartPlayer() { search_job_fixture::StartPlayer(L"saving_profile"); }
     static void SetUpTestSuite() {
         StartPlayer();
         InstallAssociationStore();
         SetLyricSaver(SaveLyric);
         SetOnlineSources({{FakeDb(), &lyric_config::use_viewlyrics, OfferSearch, nullptr}});
         s_owner = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    }
-    static void TearDownTestSuite() {
-        DestroyWindow(s_owner);
-        delete s_player;
-        s_player = nullptr;
     }
     void SetUp() override {
         m_dir = test_scratch_path(L"saving_files");
@@ -95,7 +82,7 @@ protected:
     void TearDown() override { ReleaseLoader(job); }
 
     metadb_handle_ptr Track(const std::wstring& name, const std::string& tags = "artist=Abba\ntitle=Waterloo\n") {
-        return test_sidecar_track(*s_player, m_dir, name, tags);
+        return SidecarTrack(name, tags);
     }
     // A stream track that knows its artist and title.
     metadb_handle_ptr Stream() {
@@ -140,16 +127,7 @@ protected:
         return out;
     }
 
-    static host::player_host* s_player;
-    static HWND s_owner;
-    std::wstring m_dir, m_lyrics;
-    lyric_config settings;
-    lyric_result_holder holder;
-    uint32_t m_request = 0;
-    lyric_loader* job = nullptr;
 };
-host::player_host* SaveTest::s_player = nullptr;
-HWND SaveTest::s_owner = nullptr;
 
 const char kWaterloo[] = "[00:01.00]Waterloo";
 }  // namespace
