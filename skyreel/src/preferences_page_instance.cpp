@@ -10,7 +10,8 @@
 namespace {
 
 const char kPasswordPlaceholder[] = "     ";
-const char kSiteAddress[] = "https://www.last.fm/join";
+// The service is gone: its sign-up page is a name that never resolves, like its hosts.
+const char kSiteAddress[] = "http://www.skyreel.invalid/join";
 const char kResetQuestion[] = "Are you sure? Clicking 'Yes' will replace your favourites with the defaults.";
 const char kResetCaption[] = "Restore default favourites?";
 

@@ -547,7 +547,7 @@ TEST_F(RadioUi, InformationTextForOldPlayersAndTheOtherComponent) {
 
 TEST_F(RadioUi, SiteLinkGoesThroughTheShell) {
     run("prefs Skyreel Radio\ndlg-notify 1007 click\ndlg-notify 1007 return\nprefs-close");
-    EXPECT_EQ(shell_opened(), (std::vector<string8>{"open \"https://www.last.fm/join\"", "open \"https://www.last.fm/join\""}));
+    EXPECT_EQ(shell_opened(), (std::vector<string8>{"open \"http://www.skyreel.invalid/join\"", "open \"http://www.skyreel.invalid/join\""}));
 }
 
 // The page as the player shows it, with the information text of an old player and the other component,
