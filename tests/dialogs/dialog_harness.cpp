@@ -9,11 +9,22 @@
 #include "../wpf/wpf_test_util.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <algorithm>
 
 extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINSTANCE module);
 
 namespace {
 host::player_host* g_player = nullptr;
+
+// A scratch folder of this program alone: dialogs_test and online_search_test share this harness and
+// run at the same time, so neither may see the other's profile or tracks.
+std::wstring ProgramScratchPath(const std::wstring& what) {
+    wchar_t module[MAX_PATH] = L"";
+    std::wstring name(module, GetModuleFileNameW(nullptr, module, MAX_PATH));
+    name.erase(0, name.find_last_of(L"\\/") + 1);
+    name.erase(std::min(name.rfind(L'.'), name.size()));
+    return test_scratch_path(name + L"_" + what);
+}
 
 class PlayerEnvironment : public ::testing::Environment {
 public:
@@ -21,7 +32,7 @@ public:
         INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&classes);
         host::player_host::settings s;
-        s.profile_dir = test_scratch_path(L"dialogs_profile");
+        s.profile_dir = ProgramScratchPath(L"profile");
         g_player = new host::player_host(s);
         g_player->add_component(&foobar2000_get_interface, GetModuleHandleW(nullptr), "brisquel.dll");
         g_player->start();
@@ -175,7 +186,7 @@ void SaveScreen(HWND window, const wchar_t* name) {
 }
 
 metadb_handle_ptr MakeTrack(const std::wstring& name, const std::string& tags, bool play) {
-    std::wstring dir = test_scratch_path(L"dialogs_tracks");
+    std::wstring dir = ProgramScratchPath(L"tracks");
     std::wstring path = dir + L"\\" + name;
     WriteTestFile(path, "audio");
     WriteTestFile(path + L".tags", tags + "length=200\n");
