@@ -557,16 +557,18 @@ void player_host::settle(DWORD real_ms) {
 HWND player_host::get_main_window() { return m_main_window ? m_main_window->hwnd() : nullptr; }
 
 void player_host::run_real_time(DWORD real_ms) {
+    // The clock catches up before the messages that woke the loop are handled, so a paint reads the
+    // position of its own moment; between messages the loop wakes only every 40 ms to move playback on.
     ULONGLONG start = GetTickCount64(), last = start, deadline = start + real_ms;
     for (;;) {
-        pump_messages();
         ULONGLONG now = GetTickCount64();
         if (now > last) {
             on_real_time((double)(now - last));
             last = now;
         }
+        pump_messages();
         if (now >= deadline) break;
-        MsgWaitForMultipleObjectsEx(0, nullptr, (DWORD)std::min<ULONGLONG>(deadline - now, 10), QS_ALLINPUT,
+        MsgWaitForMultipleObjectsEx(0, nullptr, (DWORD)std::min<ULONGLONG>(deadline - now, 40), QS_ALLINPUT,
                                     MWMO_INPUTAVAILABLE);
     }
 }

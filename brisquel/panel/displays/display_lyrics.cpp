@@ -20,11 +20,8 @@ bool CDisplayLyrics::Update() {
     const double t0 = lines[current].time - m_sheet->offset;
     const double t1 = current + 1 < lines.size() ? lines[current + 1].time - m_sheet->offset : t0;
     int scroll = 0;
-    if (t0 < t1 && t0 < t && m_settings->scroll_synced) {
-        m_rows.clear();
-        WrapLine(lines[current].text, m_rows, &MeasureTextPrefixes);
-        scroll = (int)std::floor((t - t0) / (t1 - t0) * (double)m_rows.size() * m_line_height);
-    }
+    if (t0 < t1 && t0 < t && m_settings->scroll_synced)
+        scroll = (int)std::floor((t - t0) / (t1 - t0) * (double)RowsOf(current).size() * m_line_height);
     // A new current line needs a frame even when neither line moves (scrolling off, equal times).
     const bool moved = current != m_current;
     m_current = current;
@@ -54,10 +51,8 @@ void CDisplayLyrics::DrawForward(size_t current, int y) {
     for (size_t i = current; i < lines.size() && y <= m_text->bottom; i++) {
         const COLORREF colour = i == current ? HighlightColour() : NormalColour();
         const std::wstring& text = lines[i].text;
-        m_rows.clear();
-        WrapLine(text, m_rows, &MeasureTextPrefixes);
         size_t from = 0;
-        for (const display_row& row : m_rows) {
+        for (const display_row& row : RowsOf(i)) {
             OutputRow(AlignX(m_settings->alignment, row.width), y, text.c_str() + from, row.count, colour);
             from += row.count;
             y += m_line_height;
@@ -71,17 +66,35 @@ void CDisplayLyrics::DrawBackward(size_t current, int y) {
     const COLORREF colour = NormalColour();
     for (size_t i = current; i-- > 0;) {
         const std::wstring& text = lines[i].text;
-        m_rows.clear();
-        WrapLine(text, m_rows, &MeasureTextPrefixes);
+        const display_rows& rows = RowsOf(i);
         size_t end = text.size();
-        for (size_t r = m_rows.size(); r-- > 0;) {
-            end -= m_rows[r].count;
+        for (size_t r = rows.size(); r-- > 0;) {
+            end -= rows[r].count;
             y -= m_line_height;
             if (y + m_line_height < m_text->top) break;  // this row and all above it lie above the area
-            OutputRow(AlignX(m_settings->alignment, m_rows[r].width), y, text.c_str() + end, m_rows[r].count, colour);
+            OutputRow(AlignX(m_settings->alignment, rows[r].width), y, text.c_str() + end, rows[r].count, colour);
         }
         if (y + m_line_height < m_text->top) break;
     }
+}
+
+const display_rows& CDisplayLyrics::RowsOf(size_t i) {
+    const std::wstring& text = m_sheet->lines[i].text;
+    if (m_wrapped.size() != m_sheet->lines.size()) m_wrapped.resize(m_sheet->lines.size());
+    wrapped_line& w = m_wrapped[i];
+    if (w.width != TextWidth() || w.alignment != m_settings->alignment || w.text != text) {
+        w.rows.clear();
+        WrapLine(text, w.rows, &MeasureTextPrefixes);
+        w.text = text;
+        w.width = TextWidth();
+        w.alignment = m_settings->alignment;
+    }
+    return w.rows;
+}
+
+void CDisplayLyrics::UpdateFont() {
+    CDisplayBase::UpdateFont();
+    m_wrapped.clear();
 }
 
 void CDisplayLyrics::Scroll(int delta, int kind) {

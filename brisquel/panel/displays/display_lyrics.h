@@ -17,6 +17,7 @@ public:
     // Moves the sheet's offset and sends the window the sheet's new text (WM_LYRIC_SET_TEXT), which the
     // window parses again.
     void Scroll(int delta, int kind) override;
+    void UpdateFont() override;
 
     // State of the last Update: the current line's index and how far its rows have moved up.
     size_t CurrentLine() const { return m_current; }
@@ -25,6 +26,17 @@ public:
 private:
     void DrawForward(size_t current, int y);
     void DrawBackward(size_t current, int y);
+    // The rows of line i. A frame draws the same lines as the last one, so their rows are kept and wrapped
+    // again only when the line's text, the text width or the alignment changed (a new font drops them all).
+    const display_rows& RowsOf(size_t i);
+
+    struct wrapped_line {
+        std::wstring text;
+        int width = -1;
+        int alignment = -1;
+        display_rows rows;
+    };
+    std::vector<wrapped_line> m_wrapped;
 
     int m_scroll = 0;
     bool m_updated = false;
@@ -33,6 +45,5 @@ private:
     size_t m_current = 0;
     playback_time m_time;
     lyric_sheet* m_sheet;
-    display_rows m_rows;
     static int s_drag_delta;  // one drag at a time: the mouse capture belongs to one window
 };

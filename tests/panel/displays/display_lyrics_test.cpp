@@ -80,6 +80,23 @@ TEST_F(LyricDisplayTest, CurrentLineAndScrollFollowTime) {
     EXPECT_EQ(seek->CurrentLine(), 1u);
 }
 
+// The rows of a line are kept from frame to frame; a new text width or font wraps the line again.
+TEST_F(LyricDisplayTest, RowsFollowTextWidthAndFont) {
+    auto d = Lyrics(L"[00:10]aaaa bbbb\n[00:14]two\n");
+    area.Resize(MeasureText(area.dc(), L"aaaa b", 0), 240);
+    FrameAt(*d, 12);  // halfway through the line: the scroll is half its rows' height
+    EXPECT_EQ(d->ScrollPixels(), d->LineHeight()) << "two rows";
+    area.Resize(MeasureText(area.dc(), L"aaaa bbbb", 0) + 2, 240);
+    d->Invalidate();
+    d->Update();
+    EXPECT_EQ(d->ScrollPixels(), d->LineHeight() / 2) << "one row";
+    settings.lyric_font.lfHeight *= 2;
+    d->UpdateFont();
+    d->Invalidate();
+    d->Update();
+    EXPECT_GE(d->ScrollPixels(), d->LineHeight()) << "wrapped again in the bigger font";
+}
+
 TEST_F(LyricDisplayTest, UpdateAsksForAFrameOnlyWhenSomethingMoved) {
     auto d = Lyrics(L"[00:10]one\n[00:14]two\n[00:18]three\n");
     host->PlayAt(track, 5);
