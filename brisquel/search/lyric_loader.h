@@ -79,6 +79,7 @@ enum class save_outcome {
 typedef save_outcome (*lyric_saver)(lyric_save_mode mode, const metadb_handle_ptr& track, const lyric_data& candidate,
                                     const lyric_config& settings);
 void SetLyricSaver(lyric_saver saver);
+lyric_saver GetLyricSaver();
 
 class lyric_loader {
 public:

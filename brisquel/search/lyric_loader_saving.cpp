@@ -22,6 +22,7 @@ int KindSavedBy(int scheme) {
 }  // namespace
 
 void SetLyricSaver(lyric_saver saver) { g_saver = saver; }
+lyric_saver GetLyricSaver() { return g_saver; }
 
 lyric_save_mode MapSaveMode(int setting) {
     return setting >= 0 && setting <= 5 ? (lyric_save_mode)setting : lyric_save_nothing;

@@ -155,8 +155,11 @@ bool WriteLyricFile(const std::wstring& folder, const std::wstring& base, const 
     std::wstring path = folder + (folder.empty() || folder.back() == L'\\' ? L"" : L"\\") + name + (synced ? L".lrc" : L".txt");
     std::wstring full = FullPath(path);
     if (!IsInside(full, FullPath(base))) return false;
-    // Already there: the file it was read from keeps its own bytes.
-    if (!own_path.empty() && _wcsicmp(full.c_str(), FullPath(own_path).c_str()) == 0) return true;
+    // Already there: the file it was read from keeps its own bytes. Once that file is gone, the save writes
+    // it again rather than reporting a save that left nothing on disk.
+    if (!own_path.empty() && _wcsicmp(full.c_str(), FullPath(own_path).c_str()) == 0 &&
+        GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
     std::wstring parent = FolderOf(full);
     if (!PathIsDirectoryW(parent.c_str())) SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
     string8 bytes = fb_utf8(text);

@@ -11,7 +11,7 @@
 // Writes text as "<folder>\<name>.lrc" (synced) or ".txt", the name formatted from "Use this filename
 // pattern to save lyrics to files:". base: the folder the file must stay inside (folder itself, or the
 // fixed start of a scriptable folder). own_path: the file the lyric came from (may be empty), which is
-// left alone and counts as saved.
+// left alone and counts as saved while it exists.
 bool WriteLyricFile(const std::wstring& folder, const std::wstring& base, const metadb_handle_ptr& track,
                     const std::wstring& text, bool synced, const lyric_config& settings, const std::wstring& own_path);
 // Hands a tag edit to the player (written later, on the main thread): local files not excluded from tag

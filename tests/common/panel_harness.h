@@ -13,8 +13,27 @@
 #include "png_file.h"
 #include "test_files.h"
 #include "test_paths.h"
+#include "online/online_sources.h"
+#include "online/service_hosts.h"
+#include "search/lyric_loader.h"
 
 extern "C" foobar2000_client* foobar2000_get_interface(foobar2000_api* api, HINSTANCE module);
+
+// While it lives, searches ask the online sources, the first of them the fake lyric service the suite
+// started; afterwards there are none again.
+struct fake_lyric_service {
+    std::wstring old = ServiceHost(lyric_service::viewlyrics_search);
+    fake_lyric_service() {
+        const char* port = getenv("FAKE_SERVER_PORT");
+        EXPECT_NE(port, nullptr);
+        SetServiceHost(lyric_service::viewlyrics_search, L"127.0.0.1:" + fb_utf16(port ? port : "0"));
+        InstallOnlineSources();
+    }
+    ~fake_lyric_service() {
+        SetOnlineSources({});
+        SetServiceHost(lyric_service::viewlyrics_search, old);
+    }
+};
 
 class panel_harness : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include "host_tracks.h"
 #include "search/lyric_data.h"
 #include "search/lyric_loader.h"
+#include "store/lyric_saving.h"
 #include "test_paths.h"
 #include "test_tracks.h"
 #include "text/string_utils.h"
@@ -111,6 +112,15 @@ TEST_F(Glue, DetachAtProcessExitLeavesTheCacheAlone) {
     EXPECT_EQ(lyric_cache::CacheSize(), 1u);  // untouched: a killed thread may have held its lock
     EXPECT_TRUE(OnDllAttachDetach(DLL_PROCESS_DETACH, nullptr));
     EXPECT_EQ(lyric_cache::CacheSize(), 0u);
+    lyric_cache::CacheShutdown();
+}
+
+// Without the saver a search job's "Save" and "Save to tag" write nothing.
+TEST_F(Glue, AttachInstallsTheSaver) {
+    SetLyricSaver(nullptr);
+    OnDllAttachDetach(DLL_PROCESS_ATTACH, nullptr);
+    EXPECT_EQ(GetLyricSaver(), &SaveLyric);
+    EXPECT_TRUE(OnDllAttachDetach(DLL_PROCESS_DETACH, nullptr));
     lyric_cache::CacheShutdown();
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs/dialog_online_search.h"
 #include "panel/lyric_command_table.h"
 #include "panel/panel_registry.h"
+#include "store/lyric_saving.h"
 #include "wpf/helpers/common_dialogs.h"
 #include "wpf/helpers/shell.h"
 #include <fstream>
@@ -20,12 +21,15 @@ protected:
     void SetUp() override {
         panel_harness::SetUp();
         Run("window-size 320 240\npanel-add element");
+        // The DLL's entry installs the saver; this program is the component without that entry.
+        SetLyricSaver(SaveLyric);
         SetShellRecorder([this](const shell_request& r) { shell.push_back(r); });
     }
     void TearDown() override {
         SetShellRecorder(nullptr);
         SetChooserAnswerer(nullptr);
         panel_harness::TearDown();
+        SetLyricSaver(nullptr);
     }
     dialog_main* Panel() {
         auto panels = CopyPanels();
@@ -305,6 +309,86 @@ TEST_F(Commands, OnlineSearchOpenedTwiceGivesOneDialogAndNoTrackNone) {
     Panel()->OnCommand(lyric_command_online_search);  // nothing plays: it only closes the open one
     EXPECT_EQ(nullptr, Panel()->OnlineSearch());
     EXPECT_EQ(0, OnlineSearchWindows());
+}
+
+// The fake service's lyric for "Online Artist - Online Song", as the job holds it (lines end in CR LF).
+const char kOnlineLrc[] = "[ar:Online Artist]\r\n[ti:Online Song]\r\n[00:00.50]Found online, first line\r\n"
+                          "[00:06.00]Second line from the lyric service\r\n[00:15.00]Third line\r\n[00:25.00]Last line\r\n";
+
+// A tag value as the stand-in player's sidecar holds it: one line, CR and LF written as "\r" and "\n".
+std::string SidecarLine(const std::string& field, const std::string& value) {
+    std::string line = field + "=";
+    for (char c : value) line += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return line + "\n";
+}
+
+class SaveCommands : public Commands {
+protected:
+    // Plays a track the fake service has a synced lyric for, with no lyric file beside it and automatic
+    // saving off, so that whatever is written is the command's doing.
+    void PlayOnlineLyric() {
+        std::wstring track = m_dir + L"\\online.mp3";
+        WriteTestFile(track, "data");
+        WriteTestFile(track + L".tags", "title=Online Song\nartist=Online Artist\nlength=40\n");
+        Panel()->Settings().save_scheme = lyric_save_none;
+        Run(kEnableFields);
+        Run("add " + fb_utf8(track) + "\nplay 1\nadvance 100");
+        ASSERT_TRUE(WaitFor([&] { return Fields() == "1|1|Found online, first line"; }, 10000)) << Fields();
+    }
+    fake_lyric_service online;
+};
+
+TEST_F(SaveCommands, SaveWritesTheOnlineLyricWhereTheSaveSchemeSays) {
+    struct row {
+        int scheme;
+        std::wstring folder;
+    } rows[] = {
+        {lyric_save_profile_folder, m_dir + L"\\profile\\lyrics"},
+        {lyric_save_track_folder, m_dir},
+        {lyric_save_user_folder, m_dir + L"\\mine"},
+    };
+    // A file left beside the track by an earlier run would be found before the service is asked.
+    for (const row& r : rows) DeleteFileW((r.folder + L"\\Online Artist -Online Song.lrc").c_str());
+    Panel()->Settings().user_folder = m_dir + L"\\mine";  // the search job takes the settings as they are now
+    PlayOnlineLyric();
+    for (const row& r : rows) {
+        std::wstring file = r.folder + L"\\Online Artist -Online Song.lrc";
+        EXPECT_EQ("", ReadAll(file)) << r.scheme;  // automatic saving wrote nothing
+        Panel()->Settings().save_scheme = r.scheme;
+        Panel()->OnCommand(lyric_command_save);
+        EXPECT_EQ(kOnlineLrc, ReadAll(file)) << r.scheme;
+    }
+    // "Don't save" writes nothing anywhere.
+    std::wstring profile_file = m_dir + L"\\profile\\lyrics\\Online Artist -Online Song.lrc";
+    DeleteFileW(profile_file.c_str());
+    Panel()->Settings().save_scheme = lyric_save_none;
+    Panel()->OnCommand(lyric_command_save);
+    EXPECT_EQ("", ReadAll(profile_file));
+}
+
+TEST_F(SaveCommands, SaveToTagWritesTheTracksTag) {
+    PlayOnlineLyric();
+    std::wstring sidecar = m_dir + L"\\online.mp3.tags";
+    EXPECT_EQ(std::string::npos, ReadAll(sidecar).find("LYRICS="));
+    Panel()->OnCommand(lyric_command_save_to_tag);
+    std::string tags;
+    EXPECT_TRUE(WaitFor([&] { return (tags = ReadAll(sidecar)).find("LYRICS=") != std::string::npos; })) << tags;
+    EXPECT_NE(std::string::npos, tags.find(SidecarLine("LYRICS", kOnlineLrc))) << tags;
+    EXPECT_NE(std::string::npos, tags.find("title=Online Song\n")) << tags;
+}
+
+// A lyric read from the file beside the track: "Save" copies it into the profile's folder, "Save to tag"
+// puts it into the tag; the file itself stays as it was.
+TEST_F(SaveCommands, ALocalFileLyricIsSavedToTheProfileFolderAndTheTag) {
+    PlayLyric(L"local", kLrc);
+    Panel()->Settings().save_scheme = lyric_save_profile_folder;
+    Panel()->OnCommand(lyric_command_save);
+    EXPECT_EQ(kLrc, ReadAll(m_dir + L"\\profile\\lyrics\\Tester -local.lrc"));
+    Panel()->OnCommand(lyric_command_save_to_tag);
+    std::string tags;
+    EXPECT_TRUE(WaitFor([&] { return (tags = ReadAll(m_dir + L"\\local.mp3.tags")).find("LYRICS=") != std::string::npos; }));
+    EXPECT_NE(std::string::npos, tags.find(SidecarLine("LYRICS", kLrc))) << tags;
+    EXPECT_EQ(kLrc, ReadAll(m_dir + L"\\local.lrc"));
 }
 
 }  // namespace

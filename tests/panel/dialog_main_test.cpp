@@ -68,18 +68,7 @@ TEST_F(LyricsWindow, TrackWithoutLyricShowsTheFallbackText) {
 }
 
 TEST_F(LyricsWindow, TrackWithoutLyricFileShowsTheLyricFoundOnline) {
-    const char* port = getenv("FAKE_SERVER_PORT");
-    ASSERT_NE(port, nullptr);
-    // Only this test has online sources, and they ask the fake lyric service.
-    struct sources_guard {
-        std::wstring old = ServiceHost(lyric_service::viewlyrics_search);
-        ~sources_guard() {
-            SetOnlineSources({});
-            SetServiceHost(lyric_service::viewlyrics_search, old);
-        }
-    } guard;
-    SetServiceHost(lyric_service::viewlyrics_search, L"127.0.0.1:" + fb_utf16(port));
-    InstallOnlineSources();
+    fake_lyric_service online;
     // A title and artist the service has a synced lyric for; no lyric file beside the track.
     std::wstring track = m_dir + L"\\online.mp3";
     WriteTestFile(track, "data");

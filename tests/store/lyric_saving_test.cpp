@@ -324,6 +324,10 @@ TEST_F(SaveTest, TheFileALyricWasReadFromIsLeftAlone) {
     EXPECT_TRUE(job->Saved());
     EXPECT_EQ(ReadTestFile(m_lyrics + L"\\Abba -Waterloo.lrc"), gbk);
     EXPECT_NE(job->Candidates()[0].save_tick, 0u);
+    // Deleted meanwhile: "Save" writes the lyric there again, as UTF-8.
+    DeleteFileW((m_lyrics + L"\\Abba -Waterloo.lrc").c_str());
+    EXPECT_TRUE(job->SaveCurrent(lyric_save_profile_folder, t));
+    EXPECT_EQ(ReadTestFile(m_lyrics + L"\\Abba -Waterloo.lrc"), "[00:01.00]\xE4\xB8\xAD\xE6\x96\x87");
 }
 
 TEST_F(SaveTest, AWriteThatFailsKeepsTheOldFile) {
