@@ -11,7 +11,10 @@ const char kScheme[] = "lastfm://";
 class lastfm_radio_populate_main_thread_callback : public main_thread_callback {
 public:
     explicit lastfm_radio_populate_main_thread_callback(string8 path) : m_path(std::move(path)) {}
-    void callback_run() override { OpenStation(m_path, no_playlist, false, true, false, true, 0, m_path); }
+    void callback_run() override {
+        ForgetPlaybackStop();  // the listener asks for this station to play, whatever stopped before
+        OpenStation(m_path, no_playlist, false, true, false, true, 0, m_path);
+    }
 
 private:
     string8 m_path;

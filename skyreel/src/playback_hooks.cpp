@@ -33,6 +33,16 @@ void save_active_order(playlist_manager& pm) {
     pm.playback_order_set_active(0);
 }
 
+// The new-track work, run on the main thread after the play callback has returned.
+class lastfm_radio_new_track_main_thread_callback : public main_thread_callback {
+public:
+    explicit lastfm_radio_new_track_main_thread_callback(metadb_handle_ptr track) : m_track(std::move(track)) {}
+    void callback_run() override { OnRadioNewTrack(m_track); }
+
+private:
+    metadb_handle_ptr m_track;
+};
+
 class play_callback_static_lastfm_radio : public play_callback_static {
 public:
     unsigned get_flags() override { return flag_on_playback_starting | flag_on_playback_new_track | flag_on_playback_stop; }
@@ -43,9 +53,10 @@ public:
         CursorOff();
     }
     void on_playback_new_track(metadb_handle_ptr track) override {
-        fb_main_thread_post([track] { OnRadioNewTrack(track); });
+        standard_api_create_t<main_thread_callback_manager>()->add_callback(fb_new<lastfm_radio_new_track_main_thread_callback>(track));
     }
     void on_playback_stop(playback_control::t_stop_reason reason) override {
+        RememberPlaybackStop(reason);
         if (reason != playback_control::stop_reason_starting_another) RestoreOrder();
         CursorBack();
     }

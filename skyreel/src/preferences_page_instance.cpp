@@ -5,6 +5,7 @@
 #include "radio_preferences.h"
 #include "radio_settings.h"
 #include "../res/resource.h"
+#include <algorithm>
 #include <commctrl.h>
 
 namespace {
@@ -31,6 +32,34 @@ void set_text(HWND page, int id, const char* text) {
 bool is_no_new_password(const string8& box) { return box.empty() || box == kPasswordPlaceholder; }
 bool is_checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
+const char kNameHeader[] = "Favourite station name";
+const char kUriHeader[] = "Last.fm URI";
+const int kMinNameWidth = 130, kMinUriWidth = 120;
+const int kCellPadding = 16;  // the list's own margins around a cell's text
+
+int text_width(HWND list, const string8& text) {
+    return (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)fb_utf16(text).c_str()) + kCellPadding;
+}
+
+// The two columns share the list's whole width in proportion to their longest texts, so that no empty
+// column is left over; each keeps its least width.
+void fit_favourite_columns(HWND page) {
+    HWND list = GetDlgItem(page, IDC_FAVOURITES);
+    int name = text_width(list, kNameHeader), uri = text_width(list, kUriHeader);
+    for (size_t i = 0; i < cfg_favourites.get_count(); i++) {
+        name = std::max(name, text_width(list, cfg_favourites.get_name(i)));
+        uri = std::max(uri, text_width(list, cfg_favourites.get_uri(i)));
+    }
+    RECT client;
+    GetClientRect(list, &client);
+    int width = client.right - client.left;
+    int name_width = (int)((long long)width * name / (name + uri));
+    name_width = std::max(kMinNameWidth, std::min(name_width, width - kMinUriWidth));
+    int uri_width = std::max(kMinUriWidth, width - name_width);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, name_width);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, uri_width);
+}
+
 void fill_favourites(HWND page) {
     HWND list = GetDlgItem(page, IDC_FAVOURITES);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
@@ -38,6 +67,7 @@ void fill_favourites(HWND page) {
         uListView_InsertItem(list, (int)i, cfg_favourites.get_name(i).c_str());
         uListView_SetItemText(list, (int)i, 1, cfg_favourites.get_uri(i).c_str());
     }
+    fit_favourite_columns(page);  // after the rows: a vertical scroll bar narrows the client area
 }
 
 void select_row(HWND page, int row) {
@@ -66,8 +96,8 @@ void init_page(HWND page) {
     HWND list = GetDlgItem(page, IDC_FAVOURITES);
     DWORD ex = (DWORD)SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    uListView_InsertColumn(list, 0, "Favourite station name", 130);
-    uListView_InsertColumn(list, 1, "Last.fm URI", 120);
+    uListView_InsertColumn(list, 0, kNameHeader, kMinNameWidth);
+    uListView_InsertColumn(list, 1, kUriHeader, kMinUriWidth);
     fill_favourites(page);
     set_text(page, IDC_INFORMATION, PreferencesInformationText().c_str());
 }
@@ -125,6 +155,7 @@ INT_PTR on_notify(HWND page, NMHDR* n) {
         if (!info->item.pszText || row >= cfg_favourites.get_count()) return FALSE;
         lastfm_radio_fav_ptr old = cfg_favourites.get_item(row);
         cfg_favourites.replace_at(row, std::make_shared<lastfm_radio_fav>(fb_utf8(info->item.pszText), old->get_uri(), old->get_guid()));
+        fit_favourite_columns(page);
         SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
         return TRUE;
     }

@@ -11,13 +11,13 @@
 #include <mutex>
 
 const char* const lastfm_radio_client_version = "1.5.2.38918";
+const char* const lastfm_radio_retrieval_error = "Error retrieving Last.fm radio playlist";
 
 namespace {
 
 // The service is gone: by default nothing is sent anywhere (a name under .invalid never resolves).
 const char kDefaultHandshakeHost[] = "ws.skyreel.invalid";
 const char kFailed[] = "FAILED";
-const char kRetrievalError[] = "Error retrieving Last.fm radio playlist";
 const char kRetrievalProblem[] = "Problem retrieving Last.fm radio playlist";
 
 // Guards the session strings, the handshake host and the account settings' writes and reads here.
@@ -242,14 +242,14 @@ bool FetchStationPlaylist(const string8& station_uri, int quiet, metadb_handle_l
     if (!IsSignedIn()) Handshake(abort);
     if (abort.is_aborting()) return true;
     if (!IsSignedIn()) {
-        ShowPopupMessage(kRetrievalError, "Please check your username, password, or Internet connection.");
+        ShowPopupMessage(lastfm_radio_retrieval_error, "Please check your username, password, or Internet connection.");
         return true;
     }
 
     string8 message;
     if (!AdjustStation(station_uri, message, abort)) {
         if (abort.is_aborting()) return true;
-        ShowPopupMessage(kRetrievalError, message.c_str());
+        ShowPopupMessage(lastfm_radio_retrieval_error, message.c_str());
         return true;
     }
 
@@ -272,10 +272,10 @@ bool FetchStationPlaylist(const string8& station_uri, int quiet, metadb_handle_l
     try {
         playlist_loader::g_load_playlist_filehint(wrapped, address.c_str(), callback, limited);
     } catch (const exception_aborted&) {
-        if (limited.expired() && !abort.is_aborting()) ShowPopupMessage(kRetrievalError, request_too_long().what());
+        if (limited.expired() && !abort.is_aborting()) ShowPopupMessage(lastfm_radio_retrieval_error, request_too_long().what());
         return true;
     } catch (const std::exception& e) {
-        if (!abort.is_aborting()) ShowPopupMessage(kRetrievalError, e.what());
+        if (!abort.is_aborting()) ShowPopupMessage(lastfm_radio_retrieval_error, e.what());
         return true;
     }
     // The loader looks at the abort only after reading; one that came while it built the entries still

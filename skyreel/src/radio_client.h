@@ -7,6 +7,8 @@
 #include <map>
 
 extern const char* const lastfm_radio_client_version;  // "1.5.2.38918"
+// The title of a failed station request's report: "Error retrieving Last.fm radio playlist".
+extern const char* const lastfm_radio_retrieval_error;
 // Largest handshake or tuning reply read.
 constexpr size_t kMaxServiceReply = 64u << 10;
 

@@ -8,6 +8,12 @@ std::atomic<uint32_t> open_failure_count{0};
 namespace {
 const char kPrefix[] = "SKYREEL://";
 const char kSuffix[] = "LASTFM";
+
+// Stops playback on the main thread, after too many streams in a row failed to open.
+class lastfm_radio_stop_main_thread_callback : public main_thread_callback {
+public:
+    void callback_run() override { standard_api_create_t<playback_control>()->stop(); }
+};
 }  // namespace
 
 string8 StreamAddressFromLocation(const string8& location) {
@@ -54,7 +60,7 @@ void lastfm_radio_input_impl::OpenTrack(const file_ptr& offered, const char* loc
         console::print(string8("Skyreel Radio: Problem opening track \"") + location + "\" : " + e.what());
         if (++open_failure_count >= kStopAfterFailures) {
             try {
-                fb_main_thread_post([] { standard_api_create_t<playback_control>()->stop(); });
+                standard_api_create_t<main_thread_callback_manager>()->add_callback(fb_new<lastfm_radio_stop_main_thread_callback>());
             } catch (const std::exception&) {
             }
         }

@@ -7,6 +7,7 @@
 #include "station_lock.h"
 #include "station_refill.h"
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -48,22 +49,52 @@ void drop_marker(playlist_manager& pm, uint64_t token) {
     if (p != no_playlist) pm.playlist_remove_runtime_property(p, update_in_progress_marker);
 }
 
+// The named playlist still plays the request's station (byte-exact): with one playlist for all stations,
+// another station may have taken it over while the request ran.
+bool still_plays(playlist_manager& pm, size_t playlist, const string8& uri) {
+    string8 now;
+    return IsStationPlaylist(pm, playlist, &now) && now == uri;
+}
+
 // Main thread, when a request has ended: fill its playlist (found again by its token when it named
-// one; nothing when that one is gone), then lift the marker.
+// one; nothing when that one is gone or now plays another station), then lift the marker.
 void finish_request(station_request& r, bool aborted) {
     auto pm = standard_api_create_t<playlist_manager>();
+    bool fill = !r.failed && !aborted;
     size_t target = no_playlist;
     if (r.token) {
         target = find_marked(*pm, r.token);
         if (target == no_playlist) return;
+        if (fill && !still_plays(*pm, target, r.uri)) {
+            console::print("Skyreel Radio: Dropped a refill of \"" + r.uri + "\": the playlist now plays another station");
+            fill = false;
+        }
     }
     try {
-        if (!r.failed && !aborted) FillStationPlaylist(target, r.uri, r.display_name, r.clear, r.focus, r.play, r.tracks);
+        if (fill) FillStationPlaylist(target, r.uri, r.display_name, r.clear, r.focus, r.play, r.tracks);
     } catch (const std::exception& e) {
         console::print(string8("Skyreel Radio: Filling the playlist failed: ") + e.what());
     }
     if (r.token) drop_marker(*pm, r.token);
 }
+
+// The worker step of either kind of request. An open that fails throws past the fetch: it is reported
+// here, in a popup under the progress dialog and on the console for a silent request; aborts stay silent.
+void fetch(station_request& r, abort_callback& abort, bool silent) {
+    try {
+        r.failed = FetchStationPlaylist(r.uri, r.quiet, r.tracks, abort);
+    } catch (const exception_aborted&) {
+        r.failed = true;
+    } catch (const std::exception& e) {
+        r.failed = true;
+        if (abort.is_aborting()) return;
+        if (silent) console::print(string8("Skyreel Radio: ") + lastfm_radio_retrieval_error + ": " + e.what());
+        else ShowPopupMessage(lastfm_radio_retrieval_error, e.what());
+    }
+}
+
+// The last stop of playback, when it came after the listener's last open of a station.
+std::optional<playback_control::t_stop_reason> g_last_stop;  // main thread only
 
 class threaded_process_callback_lastfm_radio : public threaded_process_callback {
 public:
@@ -71,7 +102,7 @@ public:
     void on_init(HWND) override {}
     void run(threaded_process_status& status, abort_callback& abort) override {
         status.set_item(kProgressItem);
-        m_request.failed = FetchStationPlaylist(m_request.uri, m_request.quiet, m_request.tracks, abort);
+        fetch(m_request, abort, false);
     }
     void on_done(HWND, bool was_aborted) override { finish_request(m_request, was_aborted); }
 
@@ -90,7 +121,7 @@ public:
 protected:
     int run(abort_callback& abort) override {
         console::print("Skyreel Radio: Updating playlist \"" + m_request.uri + "\"");
-        m_request.failed = FetchStationPlaylist(m_request.uri, m_request.quiet, m_request.tracks, abort);
+        fetch(m_request, abort, true);
         return m_request.failed ? 0 : 1;
     }
     void done(int) override {
@@ -196,9 +227,14 @@ void FillStationPlaylist(size_t index, const string8& uri, const string8& displa
         if (!tracks.empty() && pm->playlist_find_item(target, tracks.front(), at)) pm->playlist_ensure_visible(target, at);
         pm->set_active_playlist(target);
     }
-    if (play && !standard_api_create_t<playback_control>()->is_playing() && pm->playlist_get_item_count(target) > 0)
+    // A listener who pressed Stop meant it; a station that ran out before its refill came plays on.
+    if (play && !standard_api_create_t<playback_control>()->is_playing() && g_last_stop != playback_control::stop_reason_user &&
+        pm->playlist_get_item_count(target) > 0)
         pm->playlist_execute_default_action(target, 0);
 }
+
+void RememberPlaybackStop(playback_control::t_stop_reason reason) { g_last_stop = reason; }
+void ForgetPlaybackStop() { g_last_stop.reset(); }
 
 void StopSilentUpdates() {
     auto workers = g_silent;

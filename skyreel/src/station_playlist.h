@@ -22,6 +22,11 @@ void OpenStation(const string8& uri, size_t index, bool clear, bool focus, bool 
 void FillStationPlaylist(size_t index, const string8& uri, const string8& display_name, bool clear, bool focus, bool play,
                          const metadb_handle_list& tracks);
 
+// The play callback tells each stop of playback: a fill that would start playing does not after the
+// listener's own Stop. A station the listener opens forgets it (main thread).
+void RememberPlaybackStop(playback_control::t_stop_reason reason);
+void ForgetPlaybackStop();
+
 // A playlist that carries station_uri_property; uri receives it.
 bool IsStationPlaylist(playlist_manager& pm, size_t playlist, string8* uri = nullptr);
 // A playlist the component may take over by name: empty, or holding only radio entries.

@@ -18,7 +18,7 @@ Switches:
   handshake   normal | refuse (session FAILED) | empty_session | stall | huge | raw (body = handshake_body)
   expect_user, expect_md5   when set, a sign-in with other values is refused
   adjust      normal | stall | huge;  tune_error=N answers "error=N"
-  xspf        normal | empty | malformed | stall | huge | hold (the normal reply, once released)
+  xspf        normal | empty | malformed | stall | huge | hold (the normal reply, once released) | 404
   each of the three also:  drip (a 200-byte reply, one byte every 0.4 s) | endless (a chunked body that
               never ends) | big (200 MB with its Content-Length, the connection left open for another
               request)
@@ -292,6 +292,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if mode == "hold":
             release.wait(60)
+        if mode == "404":
+            return self.reply("no such playlist", status=404)
         if mode == "malformed":
             return self.reply('<?xml version="1.0"?><playlist><trackList><track><location>http://x/1.mp3'
                               '</location></track', ctype)

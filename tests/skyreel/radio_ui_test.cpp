@@ -16,6 +16,7 @@
 #include "radio_preferences.h"
 #include "radio_settings.h"
 #include "track_info.h"
+#include <commctrl.h>
 
 namespace {
 
@@ -491,6 +492,47 @@ prefs-state)");
     run("dlg-click 1022\ndlg-click \"Restore default favourites?\" 6");
     EXPECT_EQ(cfg_favourites.get_count(), 5u);
     EXPECT_EQ(cfg_favourites.get_name(0), "Your personal Last.fm radio");
+}
+
+// The favourites' two columns fill the list between them, in proportion to their longest texts, at least
+// 130 and 120 pixels wide: no empty column is left over.
+TEST_F(RadioUi, FavouriteColumnsFillTheList) {
+    struct row {
+        const char *name, *uri;  // a favourite added to the defaults, or none
+        bool name_wider;
+    };
+    const row rows[] = {
+        {nullptr, nullptr, false},
+        {"A favourite station with a name much longer than any address it could have", "lastfm://artist/X", true},
+        {"Short", "lastfm://play/tracks/1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name ? r.name : "defaults");
+        cfg_favourites.ResetFavourites();
+        if (r.name) AddFavourite(r.name, r.uri);
+        expect_no_errors(run("prefs Skyreel Radio"));
+        host::preferences_window* w = host::find_preferences_window(*g_host);
+        ASSERT_TRUE(w && w->page_window());
+        HWND list = GetDlgItem(w->page_window(), 1017);
+        RECT client;
+        GetClientRect(list, &client);
+        HWND header = (HWND)SendMessageW(list, LVM_GETHEADER, 0, 0);
+        EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 2);
+        int name = (int)SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), uri = (int)SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+        EXPECT_EQ(name + uri, client.right) << name << " + " << uri;
+        EXPECT_GE(name, 130);
+        EXPECT_GE(uri, 120);
+        if (r.name) EXPECT_EQ(name > uri, r.name_wider) << name << " / " << uri;
+        if (!r.name) {
+            // Split as their longest texts are (the longest default name and address).
+            auto width = [&](const string8& t) { return (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)fb_utf16(t).c_str()); };
+            int longest_name = width("Friends of foobar2000 Last.fm group"), longest_uri = width("lastfm://user/<user>/recommended/100");
+            EXPECT_NEAR(name, (double)client.right * (longest_name + 16) / (longest_name + longest_uri + 32), 2.0);
+            expect_no_errors(run("dlg-screenshot \"Preferences\" " + fb_utf8(test_scratch_path(L"pictures")) + "\\radio_favourites.png"));
+        }
+        run("prefs-close");
+    }
+    cfg_favourites.ResetFavourites();
 }
 
 TEST_F(RadioUi, PlayerResetAsksBeforeReplacingTheFavourites) {

@@ -4,6 +4,7 @@
 #include "fake_radio.h"
 #include "fb/config_object.h"
 #include "fb/input.h"
+#include "host_menus.h"
 #include "host_playback.h"
 #include "host_tracks.h"
 #include "lastfm_filesystem.h"
@@ -326,6 +327,119 @@ TEST_F(Stations, RefillRules) {
         pm->remove_playlist(p);
         pm->remove_playlist(other);
     }
+}
+
+TEST_F(Stations, WithOnePlaylistALateRefillOfTheOldStationIsDropped) {
+    // The second favourite takes the one playlist while a refill of the first waits behind it; that
+    // refill arrives last and must not bring the first station back.
+    cfg_same_playlist = true;
+    cfg_favourites.ResetFavourites();
+    control("stream_bytes=800000&xspf_delay_ms=3000");
+    const string8 first = "lastfm://user/listener/personal", second = "lastfm://user/listener/recommended/100";
+    string8 error;
+    ASSERT_TRUE(host::run_main_menu_command(*h, "Open Skyreel Radio Station/Your personal Last.fm radio", error)) << error;
+    ASSERT_TRUE(wait_until([&] { return pm->get_playlist_count() == 1 && count(0) == 5; }));
+    const size_t p = 0;
+    pm->playlist_execute_default_action(p, 0);
+    ASSERT_TRUE(host::run_main_menu_command(*h, "Open Skyreel Radio Station/Your recommended Last.fm radio", error)) << error;
+    h->settle(300);
+    out->skip();
+    pm->playlist_remove_items(p, {false, false, false, true, true});
+    ASSERT_TRUE(marked(p));
+    ASSERT_TRUE(wait_until([&] { return !marked(p) && host::running_progress(*h).empty() && RunningSilentUpdates() == 0; }, 30000));
+    h->settle(100);
+
+    string8 name, uri;
+    pm->playlist_get_name(p, name);
+    EXPECT_EQ(name, "Your recommended Last.fm radio");
+    EXPECT_TRUE(pm->playlist_get_property_string(p, station_uri_property, uri));
+    EXPECT_EQ(uri, second);
+    // The first station's three entries that were left, then the second's five; none of the refill's.
+    metadb_handle_list items;
+    pm->playlist_get_all_items(p, items);
+    ASSERT_EQ(items.size(), 8u);
+    for (size_t i = 0; i < items.size(); i++) {
+        auto rec = FindTrackInfo(items[i]->get_path());
+        ASSERT_TRUE(rec) << i;
+        EXPECT_EQ(rec->get_album(), i < 3 ? first : second) << i;  // the fake names the station in the album
+    }
+    EXPECT_EQ(count_containing(out->console(), "Skyreel Radio: Dropped a refill of \"" + first + "\": the playlist now plays another station"), 1u);
+    EXPECT_EQ(pm->get_playlist_count(), 1u);
+    h->playback().stop();
+    cfg_same_playlist = false;
+}
+
+TEST_F(Stations, ARefillStartsPlaybackAfterTheStationRanOutNotAfterStop) {
+    control("stream_bytes=800000");
+    size_t p = open_lastfm_address(kStation);
+    ASSERT_TRUE(wait_until([&] { return h->playback().is_playing(); }));
+    struct {
+        playback_control::t_stop_reason reason;
+        bool plays;
+    } cases[] = {{playback_control::stop_reason_user, false}, {playback_control::stop_reason_eof, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (!h->playback().is_playing()) pm->playlist_execute_default_action(p, 0);
+        ASSERT_TRUE(wait_until([&] { return h->playback().is_playing(); }));
+        // Three entries left while it plays: a refill that would play; playback stops before it comes
+        // (the fill waits for the main thread, which stops first).
+        size_t n = count(p);
+        std::vector<bool> mask(n, false);
+        for (size_t i = 1; i + 2 < n; i++) mask[i] = true;
+        pm->playlist_remove_items(p, mask);
+        ASSERT_TRUE(marked(p));
+        h->playback().stop(c.reason);
+        ASSERT_TRUE(wait_until([&] { return !marked(p); }));
+        EXPECT_EQ(count(p), 3u + 5u);
+        h->settle(100);
+        EXPECT_EQ(h->playback().is_playing(), c.plays);
+    }
+    // After the listener's Stop, a station the listener opens still plays.
+    h->playback().stop();
+    open_lastfm_address("lastfm://artist/Another");
+    EXPECT_TRUE(wait_until([&] { return h->playback().is_playing(); }));
+    h->playback().stop();
+}
+
+TEST_F(Stations, APlaylistAddressThatFailsToOpenIsReported) {
+    control("xspf=404");
+    const string8 text = "Error retrieving Last.fm radio playlist: HTTP error 404 from " + server();
+    // Under the progress dialog, whatever quiet is: a context-menu station (0), a main-menu favourite (-1).
+    for (int quiet : {0, -1}) {
+        SCOPED_TRACE(quiet);
+        out->skip();
+        OpenStation("lastfm://artist/Missing", no_playlist, false, true, false, false, quiet, "Missing");
+        ASSERT_TRUE(wait_until([&] { return host::running_progress(*h).empty(); }));
+        h->settle(100);
+        auto popups = out->popups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].message, text);
+        EXPECT_EQ(pm->get_playlist_count(), 0u);
+    }
+    // A silent refill writes it on the console.
+    size_t p = station_playlist("Refilled", 4);
+    pm->set_active_playlist(p);
+    out->skip();
+    pm->playlist_remove_items(p, {true});
+    ASSERT_TRUE(marked(p));
+    ASSERT_TRUE(wait_until([&] { return !marked(p); }));
+    h->settle(100);
+    EXPECT_EQ(count_containing(out->console(), "Skyreel Radio: " + text), 1u);
+    EXPECT_TRUE(out->popups().empty());
+    EXPECT_EQ(count(p), 3u);
+
+    // An abort while the address opens says nothing.
+    control("xspf=normal&xspf_delay_ms=5000");
+    size_t asked = count_containing(requests(), "/radio/xspf.php");
+    OpenStation("lastfm://artist/Aborted", no_playlist, false, true, false, false, 0, "Aborted");
+    ASSERT_TRUE(wait_until([&] { return count_containing(requests(), "/radio/xspf.php") > asked; }));
+    out->skip();
+    ASSERT_TRUE(host::abort_progress(*h));
+    ASSERT_TRUE(wait_until([&] { return host::running_progress(*h).empty(); }));
+    h->settle(100);
+    EXPECT_TRUE(out->popups().empty());
+    EXPECT_EQ(count_containing(out->console(), "Error retrieving"), 0u);
+    EXPECT_EQ(pm->get_playlist_count(), 1u);
 }
 
 TEST_F(Stations, ASecondTriggerWhileARefillRunsIsDropped) {
