@@ -25,7 +25,7 @@ string8 AlbumArtAddress(const char* path) {
 }
 
 bool lastfm_radio_album_art_extractor::is_our_path(const char* path, const char*) {
-    return path && strncmp(path, "SKYREEL://", 10) == 0 && ContainsTrackInfo(path);
+    return IsKnownTrackLocation(path);
 }
 
 album_art_extractor_instance_ptr lastfm_radio_album_art_extractor::open(file_ptr, const char* path, abort_callback& abort) {

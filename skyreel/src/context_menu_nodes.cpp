@@ -5,6 +5,7 @@
 #include "radio_preferences.h"
 #include "radio_settings.h"
 #include "station_playlist.h"
+#include "station_refill.h"
 #include "track_info.h"
 
 namespace {
@@ -105,6 +106,7 @@ void contextmenu_item_node_leaf_lastfm_radio::execute(const metadb_handle_list& 
             name = "Skyreel radio for tags: " + value;
             AddToHistory(cfg_history_tags, value);
         }
+        EnsureStationCallback();
         OpenStation(uri, no_playlist, false, true, false, false, 0, name);
         return;
     }

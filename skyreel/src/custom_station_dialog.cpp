@@ -3,6 +3,7 @@
 #include "radio_settings.h"
 #include "../res/resource.h"
 #include "station_playlist.h"
+#include "station_refill.h"
 #include <memory>
 
 namespace {
@@ -75,6 +76,7 @@ void on_ok(HWND dlg, dialog_state& s) {
         if (s.favourite_mode) {
             AddFavourite(name, uri);
         } else {
+            EnsureStationCallback();
             OpenStation(uri, no_playlist, false, true, false, false, 0, name);
             AddToHistory(*kKinds[kind].history, value);
         }

@@ -2,6 +2,7 @@
 #include "lastfm_filesystem.h"
 #include "registration.h"
 #include "station_playlist.h"
+#include "station_refill.h"
 
 const char* const lastfm_radio_open_refusal = "C'est ne pas une hack.";
 
@@ -13,6 +14,7 @@ public:
     explicit lastfm_radio_populate_main_thread_callback(string8 path) : m_path(std::move(path)) {}
     void callback_run() override {
         ForgetPlaybackStop();  // the listener asks for this station to play, whatever stopped before
+        EnsureStationCallback();
         OpenStation(m_path, no_playlist, false, true, false, true, 0, m_path);
     }
 

@@ -5,6 +5,7 @@
 #include "radio_settings.h"
 #include "registration.h"
 #include "station_playlist.h"
+#include "station_refill.h"
 
 uint32_t mainmenu_commands_lastfm_radio::get_command_count() { return (uint32_t)cfg_favourites.get_count() + 1; }
 
@@ -51,6 +52,7 @@ void mainmenu_commands_lastfm_radio::execute(uint32_t index, service_ptr_t<servi
     string8 uri = fav->get_uri();
     size_t at = uri.find("<user>");
     if (at != string8::npos) uri.replace(at, 6, cfg_user_name.get());
+    EnsureStationCallback();
     OpenStation(uri, no_playlist, false, true, false, false, -1, fav->get_name());
 }
 

@@ -66,7 +66,7 @@ class initquit_lastfm_radio : public initquit {
 public:
     void on_init() override {
         ResetSession();
-        open_failure_count = 0;
+        ResetOpenFailureCount();
         auto pm = standard_api_create_t<playlist_manager>();
         for (size_t p = 0; p < pm->get_playlist_count(); p++) {
             if (!IsStationPlaylist(*pm, p)) continue;
@@ -77,15 +77,7 @@ public:
         size_t active = pm->get_active_playlist();
         string8 uri;
         if (active != SIZE_MAX && IsStationPlaylist(*pm, active, &uri)) OpenStation(uri, active, false, false, true, false, 0);
-        GUID saved = cfg_saved_playback_order.get();
-        if (!(saved == kNoOrder)) {
-            for (size_t i = 0; i < pm->playback_order_get_count(); i++)
-                if (pm->playback_order_get_guid(i) == saved) {
-                    pm->playback_order_set_active(i);
-                    break;
-                }
-            cfg_saved_playback_order = kNoOrder;
-        }
+        RestoreOrder(missing_order::drop);
         CursorBack();
     }
     // Nothing of ours may run once the player has gone on to unload us.
@@ -102,7 +94,7 @@ SKYREEL_SERVICE(reg_initquit) service_factory_single_t<initquit_lastfm_radio> g_
 
 void SaveAndSwitchOrder() { save_active_order(*standard_api_create_t<playlist_manager>()); }
 
-void RestoreOrder() {
+void RestoreOrder(missing_order missing) {
     GUID saved = cfg_saved_playback_order.get();
     if (saved == kNoOrder) return;
     auto pm = standard_api_create_t<playlist_manager>();
@@ -112,6 +104,7 @@ void RestoreOrder() {
             cfg_saved_playback_order = kNoOrder;
             return;
         }
+    if (missing == missing_order::drop) cfg_saved_playback_order = kNoOrder;
 }
 
 void CursorOff() {

@@ -5,7 +5,10 @@
 
 // The operations the handlers share (main thread).
 void SaveAndSwitchOrder();  // a non-default active order is saved and the default made active
-void RestoreOrder();        // the saved order, when the player still offers it, made active again
+// The saved order, when the player still offers it, made active again and forgotten. One it no longer
+// offers is kept for later, except at start-up, which drops it.
+enum class missing_order { keep, drop };
+void RestoreOrder(missing_order missing = missing_order::keep);
 void CursorOff();           // follows-cursor switched off, remembering that we did
 void CursorBack();          // switched back on when we had switched it off
 

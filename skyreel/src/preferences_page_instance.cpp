@@ -2,7 +2,7 @@
 #include "custom_station_dialog.h"
 #include "fb/win32_utf8.h"
 #include "radio_client.h"
-#include "radio_preferences.h"
+#include "preferences_information.h"
 #include "radio_settings.h"
 #include "../res/resource.h"
 #include <algorithm>
@@ -18,6 +18,7 @@ const char kResetCaption[] = "Restore default favourites?";
 
 struct page_state {
     int own_changes = 0;  // while the page sets its own texts
+    preferences_page_callback_ptr callback;
 };
 
 page_state* state_of(HWND page) { return reinterpret_cast<page_state*>(GetWindowLongPtrW(page, DWLP_USER)); }
@@ -168,12 +169,16 @@ INT_PTR on_notify(HWND page, NMHDR* n) {
 
 INT_PTR CALLBACK dialog_preferences(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(page, DWLP_USER, (LONG_PTR) new page_state());
+    case WM_INITDIALOG: {
+        auto* s = new page_state();
+        s->callback = *reinterpret_cast<const preferences_page_callback_ptr*>(lp);
+        SetWindowLongPtrW(page, DWLP_USER, (LONG_PTR)s);
         init_page(page);
         return FALSE;
+    }
     case WM_COMMAND:
-        if (state_of(page) && on_command(page, LOWORD(wp), HIWORD(wp))) NotifyPreferencesStateChanged();
+        if (state_of(page) && on_command(page, LOWORD(wp), HIWORD(wp)) && state_of(page)->callback)
+            state_of(page)->callback->on_state_changed();
         return TRUE;
     case WM_NOTIFY:
         return on_notify(page, reinterpret_cast<NMHDR*>(lp));
@@ -187,10 +192,11 @@ INT_PTR CALLBACK dialog_preferences(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-HWND CreatePreferencesPageWindow(HWND parent) {
+HWND CreatePreferencesPageWindow(HWND parent, const preferences_page_callback_ptr& callback) {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&icc);
-    return CreateDialogParamW(core_api::get_my_instance(), MAKEINTRESOURCEW(IDD_PREFERENCES), parent, dialog_preferences, 0);
+    return CreateDialogParamW(core_api::get_my_instance(), MAKEINTRESOURCEW(IDD_PREFERENCES), parent, dialog_preferences,
+                              (LPARAM)&callback);
 }
 
 unsigned lastfm_radio_preferences_page_instance::get_state() {
@@ -217,7 +223,7 @@ void lastfm_radio_preferences_page_instance::apply() {
     ApplyAccountSettings(uGetDlgItemText(page, IDC_USER_NAME), new_password ? &digest : nullptr);
     cfg_album_art_fallback = uGetDlgItemText(page, IDC_ALBUM_ART);
     cfg_same_playlist = is_checked(page, IDC_SAME_PLAYLIST);
-    NotifyPreferencesStateChanged();
+    if (m_callback) m_callback->on_state_changed();
 }
 
 void lastfm_radio_preferences_page_instance::reset() {
@@ -232,5 +238,5 @@ void lastfm_radio_preferences_page_instance::reset() {
         fill_favourites(page);
     }
     set_text(page, IDC_INFORMATION, "Click Apply to apply reset preferences.");
-    NotifyPreferencesStateChanged();
+    if (m_callback) m_callback->on_state_changed();
 }

@@ -3,11 +3,9 @@
 #include "registration.h"
 #include "track_info.h"
 
-std::atomic<uint32_t> open_failure_count{0};
-
 namespace {
-const char kPrefix[] = "SKYREEL://";
-const char kSuffix[] = "LASTFM";
+// Consecutive failed opens, from the player's threads.
+std::atomic<uint32_t> open_failure_count{0};
 
 // Stops playback on the main thread, after too many streams in a row failed to open.
 class lastfm_radio_stop_main_thread_callback : public main_thread_callback {
@@ -23,8 +21,8 @@ string8 StreamAddressFromLocation(const string8& location) {
     size_t mp3 = rest.rfind(".mp3");
     if (mp3 != string8::npos) return "http" + rest.substr(0, mp3 + 4);
     // The loader appended the suffix; the service's own address never had it.
-    size_t n = sizeof(kSuffix) - 1;
-    if (rest.size() >= n && rest.compare(rest.size() - n, n, kSuffix) == 0) rest.resize(rest.size() - n);
+    size_t n = strlen(kTrackLocationSuffix);
+    if (rest.size() >= n && rest.compare(rest.size() - n, n, kTrackLocationSuffix) == 0) rest.resize(rest.size() - n);
     return "http" + rest;
 }
 
@@ -117,9 +115,10 @@ void lastfm_radio_input_impl::on_idle(abort_callback& abort) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-bool input_lastfm_radio::is_our_path(const char* path, const char*) {
-    return path && strncmp(path, kPrefix, sizeof(kPrefix) - 1) == 0 && ContainsTrackInfo(path);
-}
+bool input_lastfm_radio::is_our_path(const char* path, const char*) { return IsKnownTrackLocation(path); }
+
+void ResetOpenFailureCount() { open_failure_count = 0; }
+uint32_t OpenFailureCount() { return open_failure_count; }
 
 void input_lastfm_radio::open_for_decoding(input_decoder_ptr& out, const file_ptr& file, const char* path, abort_callback& abort) {
     auto impl = fb_new<lastfm_radio_input_impl>();

@@ -7,9 +7,10 @@
 // ".mp3", the rest of the location with the component's own trailing "LASTFM" dropped.
 string8 StreamAddressFromLocation(const string8& location);
 
-// Consecutive failed opens; the tenth stops playback.
-extern std::atomic<uint32_t> open_failure_count;
+// Consecutive failed opens; the tenth stops playback. Reset by every successful open and at start-up.
 constexpr uint32_t kStopAfterFailures = 10;
+void ResetOpenFailureCount();
+uint32_t OpenFailureCount();
 
 class lastfm_radio_input_impl : public input_decoder {
 public:

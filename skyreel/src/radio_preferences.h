@@ -11,15 +11,9 @@ public:
     GUID get_guid() override { return guid_preferences_page_lastfm_radio; }
     GUID get_parent_guid() override { return preferences_branches::tools; }
     double get_sort_priority() override { return 0.0; }
+    // The player's callback goes to the live page and its dialog, which hold it while they live.
     preferences_page_instance_ptr instantiate(HWND parent, preferences_page_callback_ptr callback) override;
 };
 
-// Tells the player that the page's state flags may have changed.
-void NotifyPreferencesStateChanged();
 // Shows this page in the player's preferences.
 void OpenPreferencesPage();
-
-// The information text for the running player and its installed components ("" when nothing applies).
-string8 PreferencesInformationText();
-// "1.0.3" < "0.9.5.2"? Number by number; missing numbers count as 0.
-bool IsVersionBelow(const string8& version, const string8& than);

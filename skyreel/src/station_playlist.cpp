@@ -5,7 +5,7 @@
 #include "radio_settings.h"
 #include "simple_thread.h"
 #include "station_lock.h"
-#include "station_refill.h"
+#include "track_info.h"
 #include <algorithm>
 #include <optional>
 
@@ -15,7 +15,6 @@ const unsigned kProgressFlags = threaded_process::flag_show_abort | threaded_pro
                                 threaded_process::flag_show_delayed | threaded_process::flag_no_focus;  // 0x191
 const char kProgressTitle[] = "Retrieving Last.fm radio playlist...";
 const char kProgressItem[] = "Retrieving playlist from Last.fm...";
-const char kRadioPrefix[] = "SKYREEL://";
 
 struct station_request {
     string8 uri;
@@ -147,7 +146,7 @@ bool HoldsOnlyRadioEntries(playlist_manager& pm, size_t p) {
     metadb_handle_list items;
     pm.playlist_get_all_items(p, items);
     for (auto& t : items)
-        if (strncmp(t->get_path(), kRadioPrefix, sizeof(kRadioPrefix) - 1) != 0) return false;
+        if (!IsTrackLocation(t->get_path())) return false;
     return true;
 }
 
@@ -220,7 +219,7 @@ void FillStationPlaylist(size_t index, const string8& uri, const string8& displa
     pm->playlist_set_property(target, station_uri_property, uri.data(), uri.size());
     pm->playlist_undo_backup(target);
     if (clear) pm->playlist_clear(target);
-    EnsureStationCallback();
+    // The refill callback exists by now: the callers that open stations into new playlists register it.
     pm->playlist_add_items(target, tracks, false);
     if (focus) {
         size_t at;

@@ -46,8 +46,6 @@ void EnsureStationCallback() {
     standard_api_create_t<playlist_manager>()->register_callback(g_callback.get(), playlist_callback_impl_base_lastfm_radio::flags);
 }
 
-bool StationCallbackExists() { return g_callback != nullptr; }
-
 void RemoveStationCallback() {
     if (!g_callback) return;
     service_ptr_t<playlist_manager> pm;

@@ -9,8 +9,9 @@ public:
     void on_playlist_activate(size_t old_index, size_t new_index) override;
 };
 
-// Creates and registers the callback the first time (main thread).
+// Creates and registers the callback the first time (main thread). Whatever opens a station into a
+// playlist that may be new calls it first (the menus, the custom-station dialog, a lastfm:// address, the
+// start hook), so that the playlist is watched from its first fill on.
 void EnsureStationCallback();
-bool StationCallbackExists();
 // Unregisters it (at quit).
 void RemoveStationCallback();

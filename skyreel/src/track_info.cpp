@@ -1,12 +1,15 @@
 // The radio track records and their store.
 #include "track_info.h"
 #include "fb/playlist.h"
+#include <map>
+#include <mutex>
 
+namespace {
+// The store. The map does not own its records; the list (arrival order) does. The lock guards both and
+// the arrival counter.
 std::mutex track_store_lock;
 std::map<string8, lastfm_radio_track_info*> track_info_map;
 std::vector<std::unique_ptr<lastfm_radio_track_info>> track_info_list;
-
-namespace {
 uint32_t g_next_sequence = 0;  // never reset
 
 string8 text_or_empty(const char* s) { return s ? string8(s) : string8(); }
@@ -101,6 +104,10 @@ void PurgeTrackInfos(uint32_t threshold) {
 
 bool MakeTrackLocation(const string8& address, string8& out) {
     if (address.compare(0, 7, "http://") != 0) return false;
-    out = "SKYREEL" + address.substr(address.find("://")) + "LASTFM";
+    out = kTrackLocationPrefix + address.substr(7) + kTrackLocationSuffix;
     return true;
 }
+
+bool IsTrackLocation(const char* path) { return path && strncmp(path, kTrackLocationPrefix, strlen(kTrackLocationPrefix)) == 0; }
+
+bool IsKnownTrackLocation(const char* path) { return IsTrackLocation(path) && ContainsTrackInfo(path); }

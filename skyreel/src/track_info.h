@@ -4,10 +4,9 @@
 // arrival counter; nothing is called outside this file while it is held.
 #pragma once
 #include "fb/services.h"
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <vector>
 
 class lastfm_radio_track_info {
 public:
@@ -52,12 +51,7 @@ private:
     uint32_t m_sequence;
 };
 
-// The store. The map does not own its records; the list (arrival order) does.
-extern std::mutex track_store_lock;
-extern std::map<string8, lastfm_radio_track_info*> track_info_map;
-extern std::vector<std::unique_ptr<lastfm_radio_track_info>> track_info_list;
-
-// Operations, each under the lock.
+// The store's operations, each under its lock.
 void InsertTrackInfo(std::unique_ptr<lastfm_radio_track_info> record);
 std::optional<lastfm_radio_track_info> FindTrackInfo(const char* location);
 bool ContainsTrackInfo(const char* location);
@@ -66,5 +60,12 @@ size_t CountTrackInfos();
 // where a later record still uses the same location (main thread).
 void PurgeTrackInfos(uint32_t threshold);
 
+// The form of a radio track's location: "SKYREEL" + the stream address from its "://" on + "LASTFM".
+constexpr char kTrackLocationPrefix[] = "SKYREEL://";
+constexpr char kTrackLocationSuffix[] = "LASTFM";
 // "http://host/x.mp3" -> "SKYREEL://host/x.mp3LASTFM"; false for addresses not starting with "http://".
 bool MakeTrackLocation(const string8& address, string8& out);
+// A location of that form (byte-exact prefix), whether the store knows it or not.
+bool IsTrackLocation(const char* path);
+// A location of that form with a record in the store: what the input and the album-art extractor claim.
+bool IsKnownTrackLocation(const char* path);

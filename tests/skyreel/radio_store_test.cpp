@@ -312,6 +312,40 @@ TEST_F(RadioPlayer, Durations) {
     }
 }
 
+// The location form, made and recognised in one place: the input, the album-art extractor and the
+// station playlists' takeover all go by it.
+TEST(TrackLocation, MadeFromHttpAddressesAndRecognised) {
+    struct {
+        const char* address;
+        const char* location;  // nullptr: not accepted
+    } made[] = {
+        {"http://h/a.mp3", "SKYREEL://h/a.mp3LASTFM"},
+        {"http://h:8080/a.mp3?sid=1&x=2", "SKYREEL://h:8080/a.mp3?sid=1&x=2LASTFM"},
+        {"https://h/a.mp3", nullptr},
+        {"HTTP://h/a.mp3", nullptr},
+        {"", nullptr},
+    };
+    for (auto& c : made) {
+        string8 out;
+        EXPECT_EQ(MakeTrackLocation(c.address, out), c.location != nullptr) << c.address;
+        if (c.location) {
+            EXPECT_EQ(out, c.location);
+            EXPECT_TRUE(IsTrackLocation(out.c_str()));
+        }
+    }
+    for (const char* other : {"skyreel://h/a.mp3LASTFM", "SKYREEL:/h/a", "http://h/a.mp3", "file://C:\\x.mp3", ""})
+        EXPECT_FALSE(IsTrackLocation(other)) << other;
+    EXPECT_FALSE(IsTrackLocation(nullptr));
+    // Known: the form and a record in the store.
+    string8 location;
+    MakeTrackLocation("http://store.example/known.mp3", location);
+    EXPECT_FALSE(IsKnownTrackLocation(location.c_str()));
+    InsertTrackInfo(std::make_unique<lastfm_radio_track_info>("A", "", "T", nullptr, location.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                                              nullptr, 1.0));
+    EXPECT_TRUE(IsKnownTrackLocation(location.c_str()));
+    EXPECT_FALSE(IsKnownTrackLocation(("x" + location).c_str()));
+}
+
 // Replies laid out over several lines: the text of each field loses its surrounding white space and keeps
 // single spaces inside.
 TEST_F(RadioPlayer, WhiteSpaceInFieldsCollapses) {

@@ -13,6 +13,7 @@
 #include "host_ui.h"
 #include "preferences_window.h"
 #include "radio_client.h"
+#include "preferences_information.h"
 #include "radio_preferences.h"
 #include "radio_settings.h"
 #include "track_info.h"
@@ -522,8 +523,9 @@ TEST_F(RadioUi, FavouriteColumnsFillTheList) {
         EXPECT_EQ(name + uri, client.right) << name << " + " << uri;
         EXPECT_GE(name, 130);
         EXPECT_GE(uri, 120);
-        if (r.name) EXPECT_EQ(name > uri, r.name_wider) << name << " / " << uri;
-        if (!r.name) {
+        if (r.name) {
+            EXPECT_EQ(name > uri, r.name_wider) << name << " / " << uri;
+        } else {
             // Split as their longest texts are (the longest default name and address).
             auto width = [&](const string8& t) { return (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)fb_utf16(t).c_str()); };
             int longest_name = width("Friends of foobar2000 Last.fm group"), longest_uri = width("lastfm://user/<user>/recommended/100");
@@ -585,6 +587,34 @@ TEST_F(RadioUi, InformationTextForOldPlayersAndTheOtherComponent) {
     host::add_fake_component(*g_host, "foo_playback_custom");
     auto out = run("prefs Skyreel Radio\ndlg-get 1023\nprefs-close");
     EXPECT_EQ(out[1].compare(0, 55, "1023: You appear to have foo_playback_custom installed."), 0) << out[1];
+}
+
+// The player's callback lives with the page: edits tell it, and once the page is closed nothing of the
+// component holds it any more.
+TEST_F(RadioUi, ThePageHoldsThePlayersCallbackOnlyWhileItLives) {
+    class counting_callback : public preferences_page_callback {
+    public:
+        void on_state_changed() override { calls++; }
+        int calls = 0;
+    };
+    service_ptr_t<counting_callback> callback = fb_new<counting_callback>();
+    auto references = [&] {
+        callback->service_add_ref();
+        return callback->service_release();
+    };
+    const int alone = references();
+    service_impl_single_t<preferences_page_lastfm_radio> page;
+    preferences_page_instance_ptr instance = page.instantiate(core_api::get_main_window(), callback.get_ptr());
+    HWND window = instance->get_wnd();
+    ASSERT_TRUE(window);
+    EXPECT_GT(references(), alone);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(1008, BN_CLICKED), (LPARAM)GetDlgItem(window, 1008));
+    EXPECT_EQ(callback->calls, 1);
+    instance->apply();
+    EXPECT_EQ(callback->calls, 2);
+    instance.release();
+    DestroyWindow(window);
+    EXPECT_EQ(references(), alone);
 }
 
 TEST_F(RadioUi, SiteLinkGoesThroughTheShell) {

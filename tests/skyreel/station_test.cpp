@@ -14,6 +14,7 @@
 #include "radio_input.h"
 #include "radio_settings.h"
 #include "station_playlist.h"
+#include "station_refill.h"
 #include "track_info.h"
 #include <functional>
 
@@ -127,8 +128,10 @@ protected:
         EXPECT_TRUE(wait_until([&] { return pm->get_playlist_count() > before && count(pm->get_playlist_count() - 1) > 0; }));
         return pm->get_playlist_count() - 1;
     }
-    // A station playlist with these radio entries, locked as a fill leaves it.
+    // A station playlist with these radio entries, locked and watched for refills as a station request
+    // leaves it.
     size_t station_playlist(const char* name, size_t entries, const string8& uri = kStation) {
+        EnsureStationCallback();
         metadb_handle_list items;
         for (size_t i = 0; i < entries; i++) items.push_back(radio_entry(name));
         size_t before = pm->get_playlist_count();
@@ -539,20 +542,27 @@ TEST_F(Stations, ASuccessfulOpenStartsTheFailureCountAgain) {
         },
         20000, 50));
     EXPECT_EQ(failures, 11u);
-    EXPECT_LT(open_failure_count.load(), kStopAfterFailures);
+    EXPECT_LT(OpenFailureCount(), kStopAfterFailures);
     EXPECT_TRUE(h->playback().is_playing());
     h->playback().stop();
 }
 
 TEST_F(Stations, WriteOpensAreRefusedWithoutOpeningTheStream) {
     metadb_handle_ptr t = radio_entry("write");
-    open_failure_count = 3;
     abort_callback_dummy abort;
+    // One failed read open first: the write open neither counts nor starts the count again.
+    control("stream=404");
+    input_info_reader_ptr r;
+    input_entry::g_open_for_info_read(r, file_ptr(), t->get_path(), abort);
+    ASSERT_EQ(OpenFailureCount(), 1u);
+    size_t streams = count_containing(requests(), "/stream/");
+    out->skip();
     input_info_writer_ptr w;
     EXPECT_THROW(input_entry::g_open_for_info_write(w, file_ptr(), t->get_path(), abort), exception_io_denied_readonly);
-    EXPECT_EQ(open_failure_count.load(), 3u);
+    EXPECT_EQ(OpenFailureCount(), 1u);
     EXPECT_EQ(count_containing(out->console(), "Problem opening track"), 0u);
-    EXPECT_EQ(count_containing(requests(), "/stream/"), 0u);
+    EXPECT_EQ(count_containing(requests(), "/stream/"), streams);
+    ResetOpenFailureCount();
 }
 
 TEST_F(Stations, RadioTrackInformation) {
@@ -696,6 +706,15 @@ TEST_F(Stations, WithTheOptionOffOnlyThePurgeHappensAndASavedOrderStillComesBack
     h->playback().stop();
     EXPECT_EQ(pm->playback_order_get_active(), 3u);
     EXPECT_TRUE(cfg_saved_playback_order.get() == GUID{});
+    // One the player does not offer stays saved for later (only start-up drops it).
+    const GUID gone = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    cfg_saved_playback_order = gone;
+    pm->playlist_execute_default_action(p, 0);
+    ASSERT_TRUE(wait_until([&] { return h->playback().is_playing(); }));
+    h->playback().stop();
+    EXPECT_TRUE(cfg_saved_playback_order.get() == gone);
+    EXPECT_EQ(pm->playback_order_get_active(), 3u);
+    cfg_saved_playback_order = GUID{};
 }
 
 TEST_F(Stations, StartUpPutsBackWhatACrashLeft) {
