@@ -92,7 +92,7 @@ void fetch(station_request& r, abort_callback& abort, bool silent) {
     }
 }
 
-// The last stop of playback, when it came after the listener's last open of a station.
+// The reason of the last stop the play callback told; forgotten when the listener opens a station.
 std::optional<playback_control::t_stop_reason> g_last_stop;  // main thread only
 
 class threaded_process_callback_lastfm_radio : public threaded_process_callback {
