@@ -470,6 +470,8 @@ prefs-state)");
     expect_no_errors(out);
     EXPECT_EQ(out[1], "label: accepted");
     EXPECT_EQ(out[2], "label: refused");
+    // Stored as made: they leave nothing to apply.
+    EXPECT_EQ(out.back(), "prefs: Skyreel Radio state resettable, apply disabled, reset enabled");
     EXPECT_EQ(cfg_favourites.get_name(0), "Mine");
     EXPECT_EQ(cfg_favourites.get_uri(0), first->get_uri());
     EXPECT_EQ(cfg_favourites.get_item(0)->get_guid(), first->get_guid());
