@@ -169,7 +169,9 @@ bool lyric_loader::SearchQuery(const metadb_handle_ptr& track, bool force_online
     m_artist = artist;
     m_album = album;
     m_stage = search_stage_none;
+    // A new query delivers from its first candidate: the old position would skip the new list's head.
     m_candidates.clear();
+    m_next = 0;
     if (EndFiltered(track)) return true;
     PrepareFileFinder(track);
     m_found_tag = ReadTags(track);
