@@ -24,6 +24,21 @@ T ReadLocked(win32::critical_section& cs, const T& field) {
     section_lock l(cs);
     return field;
 }
+// A request number no other job of the process has had: the tick count repeats within one tick, and two
+// jobs would then accept each other's results.
+uint32_t NewRequestNumber() {
+    static std::atomic<uint32_t> counter{0};
+    uint32_t n;
+    do n = ++counter; while (n == 0);  // 0 is what a holder starts with
+    return n;
+}
+
+// Sets up a finder for a track: the folders of "Search path:" (each ';'-separated piece formatted for the
+// track on its own, so that a tag value cannot add folders), the profile's "lyrics" folder and the track's
+// folder; the extensions "lrc;txt"; the names of the search patterns and the track's file name; "Subdirs",
+// "Depth:" and the fuzzy level.
+void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings);
+
 template <class T>
 void WriteLocked(win32::critical_section& cs, T& field, T value) {
     section_lock l(cs);
@@ -43,14 +58,6 @@ std::vector<online_source> GetOnlineSources() {
 }
 
 void SetAssociationStage(association_stage stage) { g_association_stage = stage; }
-
-uint32_t NewRequestNumber() {
-    // The tick count repeats within one tick, and two jobs would then accept each other's results.
-    static std::atomic<uint32_t> counter{0};
-    uint32_t n;
-    do n = ++counter; while (n == 0);  // 0 is what a holder starts with
-    return n;
-}
 
 std::atomic<long> lyric_loader::s_live{0};
 lyric_loader::thread_starter lyric_loader::s_start_thread = StartWithCreateThread;
@@ -276,8 +283,10 @@ void lyric_loader::SortResults() {
 }
 
 void lyric_loader::RunSearch() {
-    if (m_stage < 3) m_found_association = FindAssociated();
-    if (m_stage < search_stage_local) m_found_local = FindLocalFile();
+    if (m_stage < search_stage_local) {
+        m_found_association = FindAssociated();
+        m_found_local = FindLocalFile();
+    }
     m_stage = search_stage_local;
     bool synced_wanted = (m_settings.replace_unsynced || m_settings.save_synced_only) && !m_synced_seen;
     if ((m_settings.auto_download_save && m_candidates.empty()) || synced_wanted || m_force_online) {
@@ -435,6 +444,7 @@ void ReleaseLoader(lyric_loader*& job) {
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
 void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings) {
     finder = lyric_file_finder();
     finder.SetRecursive(settings.local_subfolders);
@@ -470,3 +480,4 @@ void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, 
 
     finder.SetDepthLimit(settings.local_depth_limited, settings.local_depth);
 }
+}  // namespace

@@ -323,6 +323,39 @@ TEST_F(JobTest, SecondSearchAnswersFromTheCache) {
     EXPECT_EQ(g_sources[0].searches, 0);
 }
 
+// Copies that outlive the job (in the cache, in the owner's holder) point at no settings of the job, which
+// are freed with it: ranking such a copy must not read them.
+TEST_F(JobTest, CopiesOutlivingTheJobKeepNoPointerIntoIt) {
+    lyric_config owner_settings;
+    lyric_result_holder owned(&owner_settings);
+    auto t = Track(L"d.mp3", "title=D\nlyrics=one\nunsynced lyrics=two\n");
+    job = new lyric_loader(s_owner, settings, &m_request, &owned, false);
+    owned.SetRequest(m_request);
+    ASSERT_TRUE(job->SearchTrack(t, false, false));
+    ASSERT_TRUE(PumpUntil([&] { return job->IsDone() && !job->IsBusy(); }));
+    const lyric_config* job_settings = &job->Settings();
+    ASSERT_EQ(job->Candidates().size(), 2u);
+    EXPECT_EQ(job->Candidates()[0].settings, job_settings);  // the job's own list ranks by its copy
+    ASSERT_TRUE(job->NextResult(t, true));
+    ASSERT_TRUE(PumpUntil([&] { return owned.GetResult().loaded; }));
+    ReleaseLoader(job);
+
+    EXPECT_EQ(owned.GetResult().settings, &owner_settings);
+    lyric_data_list cached;
+    ASSERT_TRUE(lyric_cache::CacheLookup(t->get_path(), 0, nullptr, nullptr, cached));
+    ASSERT_EQ(cached.size(), 2u);
+    for (const lyric_data& c : cached) EXPECT_EQ(c.settings, nullptr);
+    EXPECT_TRUE(cached[0].RanksBefore(cached[1]) || !cached[1].RanksBefore(cached[0]));
+
+    // A lyric chosen elsewhere replaces the holder's whatever its request, pointed at the owner's settings.
+    lyric_data chosen = cached[1];
+    chosen.settings = job_settings;
+    owned.SetRequest(m_request + 1);
+    owned.Replace(chosen);
+    EXPECT_EQ(owned.GetResult().text, L"two");
+    EXPECT_EQ(owned.GetResult().settings, &owner_settings);
+}
+
 TEST_F(JobTest, StreamQueryKeyKeepsSongsApart) {
     settings.auto_download_save = true;
     g_sources[0].adds = 1;
