@@ -55,6 +55,7 @@ db_lyricsfly::verdict db_lyricsfly::ParseReply(std::wstring reply, const lyric_c
         if (!doc.FindElement(L"tx")) continue;
         std::wstring text = doc.GetNodeText(doc.GetChildPos());
         RemoveAll(text, L"[br]");
+        if (IsBlankLyric(text)) continue;  // a tx without text is no lyric
         lyric_data d = NewCandidate(settings);
         d.path = L"lyricsfly";
         MakeCrLfLines(text);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <map>
 
+bool IsBlankLyric(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") == std::wstring::npos; }
+
 bool lyric_data::RanksBefore(const lyric_data& other) const {
     static const lyric_config defaults;
     const lyric_config& cfg = settings ? *settings : defaults;

@@ -47,6 +47,10 @@ public:
 
 typedef std::vector<lyric_data> lyric_data_list;
 
+// A text that is empty or holds only blanks, tabs, CR and LF: no lyric. No stage keeps such a candidate, a
+// download that yields one leaves its candidate unloaded, and it is never saved.
+bool IsBlankLyric(const std::wstring& text);
+
 // One candidate handed from a job to a window or dialog, and the request number whose results it takes.
 // Every access holds the lock. A stored copy points at the owner's settings (given at construction), not
 // at those of the job that made it: the holder outlives jobs.

@@ -106,7 +106,8 @@ void lyric_loader::Leave(UINT message, WPARAM wparam) {
     m_pending.pending = true;
 }
 
-void lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text) {
+bool lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text) {
+    if (IsBlankLyric(text)) return false;
     lyric_data d(&m_settings);
     d.kind = kind;
     d.path = path;
@@ -115,6 +116,7 @@ void lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const st
     d.synced = text.find(L'[') != std::wstring::npos;
     if (d.synced) m_synced_seen = true;
     m_candidates.push_back(std::move(d));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -243,8 +245,7 @@ bool lyric_loader::FindLocalFile() {
     std::wstring file;
     if (!m_finder || !m_finder->Search(file)) return false;
     std::wstring text;
-    if (!LoadLyricFile(file, text, m_settings, true)) return false;
-    AddCandidate(lyric_kind_local_file, file, text);
+    if (!LoadLyricFile(file, text, m_settings, true) || !AddCandidate(lyric_kind_local_file, file, text)) return false;
     // A file in the profile's own lyrics folder was saved there from an online search.
     std::wstring profile = ProfileLyricsFolder();
     if (!profile.empty() && file.find(profile) != std::wstring::npos) {
@@ -353,6 +354,11 @@ void lyric_loader::RunDownload() {
             s.download(s.db, &m_settings, &c);
             break;
         }
+    // A text of blanks alone is no lyric: as a download that failed.
+    if (c.loaded && IsBlankLyric(c.text)) {
+        c.loaded = false;
+        c.text.clear();
+    }
     // The next search for the track finds the text without asking the service again.
     if (c.loaded) StoreInCache();
     StoreInHolder(m_next - 1, false);

@@ -143,8 +143,9 @@ public:
     const lyric_file_finder* Finder() const { return m_finder.get(); }
 
     // Appends a loaded candidate of kind tag, association or local file: synced when the text holds "[",
-    // which also sets synced_seen. For the stages on the job's thread.
-    void AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text);
+    // which also sets synced_seen. A blank text is no lyric and is not appended (false). For the stages on
+    // the job's thread.
+    bool AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text);
 
     // Jobs alive in the process (made and not yet destroyed).
     static long LiveJobs() { return s_live; }

@@ -105,9 +105,7 @@ bool AssociationStage(lyric_loader& job) {
     // The visit is over before the file is read: reading it visits the store again for its code page.
     if (!FindAssociatedLyric(track, job.Subsong(), file)) return false;
     std::wstring text;
-    if (!LoadLyricFile(file, text, job.Settings(), true)) return false;
-    job.AddCandidate(lyric_kind_association, file, text);
-    return true;
+    return LoadLyricFile(file, text, job.Settings(), true) && job.AddCandidate(lyric_kind_association, file, text);
 }
 
 bool AddAssociation(const std::wstring& track, const std::wstring& lyric_file, uint32_t subsong) {

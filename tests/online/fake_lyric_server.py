@@ -104,7 +104,7 @@ def lyricsfly(host, title, artist):
     one = "<sg><tx>[00:01.00]waited</tx><tt>Song</tt></sg>"
     if title == "Two" and artist == "Band":
         return ("<start><status>200</status><sg><al>Alb</al><tt>Song</tt><ar>Band</ar><tx>line1[br]&#10;line2\r\n[x]</tx></sg>"
-                "<sg><tt>No text</tt></sg></start>")
+                "<sg><tt>No text</tt></sg><sg><tt>Blank text</tt><tx> [br]&#13;&#10;\t</tx></sg></start>")
     if title == "Wait":
         return "<start><status>402</status><delay>500</delay></start>" if n == 1 else "<start><status>200</status>%s</start>" % one
     if title == "Forever":

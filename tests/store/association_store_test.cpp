@@ -360,5 +360,15 @@ TEST_F(StoreTest, TheSearchJobFindsTheAssociatedLyric) {
     for (int i = 0; i < 2000 && !(job->IsDone() && !job->IsBusy()); i++) Sleep(5);
     EXPECT_FALSE(job->FoundAssociation());
     ReleaseLoader(job);
+
+    // A lyric file that decodes to nothing (a byte-order mark alone) is no lyric: the stage adds nothing.
+    std::wstring bom = File(L"bom.lrc", "\xEF\xBB\xBF");
+    ASSERT_TRUE(AddAssociation(track, bom, 0));
+    job = new lyric_loader(owner, settings, &request, &holder, false);
+    ASSERT_TRUE(job->SearchTrack(t, true, false));
+    for (int i = 0; i < 2000 && !(job->IsDone() && !job->IsBusy()); i++) Sleep(5);
+    EXPECT_FALSE(job->FoundAssociation());
+    EXPECT_TRUE(job->Candidates().empty());
+    ReleaseLoader(job);
     DestroyWindow(owner);
 }
