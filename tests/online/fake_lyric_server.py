@@ -74,6 +74,8 @@ def lyrdb(host, title, artist):
                 "trailing\\piece\\x\\")
     if title == "One line" and artist == "":
         return "9\\One line\\A\\"
+    if title == "Spaces":  # two lines whose ids are 800,000 spaces each: 1.6 MB
+        return (" " * 800000 + "\\Spaces\\Band\\\r\n") * 2
     if title == "Nobody":
         return ""
     return None

@@ -227,6 +227,15 @@ TEST_F(OnlineTest, Lyrdb) {
           kLyrdb);
     Check(Search(kLyrdb, L"One line", L""), {{h + L"9", L"One line", L"A", L"", false, 1}}, kLyrdb);
 
+    // A reply of two lines whose ids are 800,000 spaces each (1.6 MB): encoding the ids into the addresses
+    // takes no time beside the fetch (bench_online_parsers times it; quadratic encoding took 7 s an id).
+    auto t0 = std::chrono::steady_clock::now();
+    std::wstring spaces;
+    for (int i = 0; i < 800000; i++) spaces += L"%20";
+    Check(Search(kLyrdb, L"Spaces", L"Band"),
+          {{h + spaces, L"Spaces", L"Band", L"", false, 1}, {h + spaces, L"Spaces", L"Band", L"", false, 1}}, kLyrdb);
+    EXPECT_LT(Seconds(t0), 5);
+
     lyric_data c = Candidate(kLyrdb, h + L"123");
     kLyrdb.DownloadLyrics(&settings, &c);
     EXPECT_TRUE(c.loaded);
