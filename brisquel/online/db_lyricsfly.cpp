@@ -84,7 +84,8 @@ void db_lyricsfly::SearchLyrics(const lyric_config* settings, lyric_data_list* c
         case verdict::give_up: return;
         case verdict::repeat: break;
         case verdict::wait:
-            if (!WaitUnlessStopping(wait_ms)) return;
+            // After the last request allowed there is nothing to wait for.
+            if (request + 1 == kMostRequests || !WaitUnlessStopping(wait_ms)) return;
             break;
         }
     }

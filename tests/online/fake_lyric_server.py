@@ -109,6 +109,8 @@ def lyricsfly(host, title, artist):
                 "<sg><tt>No text</tt></sg><sg><tt>Blank text</tt><tx> [br]&#13;&#10;\t</tx></sg></start>")
     if title == "Wait":
         return "<start><status>402</status><delay>500</delay></start>" if n == 1 else "<start><status>200</status>%s</start>" % one
+    if title == "Last wait":  # the third and last request allowed asks for a long wait
+        return "<start><status>402</status><delay>%d</delay></start>" % (4000 if n >= 3 else 10)
     if title == "Forever":
         return "<start><status>402</status><delay>10</delay></start>"
     if title == "Huge delay":

@@ -4,6 +4,7 @@
 #include "host.h"
 #include "host_tracks.h"
 #include "config/verbose_log.h"
+#include "online/db_viewlyrics.h"
 #include "online/lyrics_db.h"
 #include "online/online_sources.h"
 #include "online/online_text.h"
@@ -204,6 +205,41 @@ TEST_F(OnlineTest, Viewlyrics) {
     ExpectHostileRepliesAddNothing(kViewlyrics, 5);
 }
 
+// Viewlyrics replies read as the service means them: the artist compared with each unit upper-cased by the
+// system (not only A-Z), the rate only when it is a plain decimal.
+TEST_F(OnlineTest, ViewlyricsArtistAndRate) {
+    auto entry = [](const wchar_t* artist, const wchar_t* rate) {
+        return std::wstring(L"<fileinfo filename=\"a.lrc\" artist=\"") + artist + L"\" link=\"http://h/a.lrc\" rate=\"" +
+               rate + L"\"/>";
+    };
+    struct { const wchar_t *artist, *rate; bool listed; int quality; } rows[] = {
+        {L"M\u00C5NE \u00C9T\u00C9", L"3", true, 1},  // against "Måne Été"
+        {L"m\u00E5ne \u00E9t\u00E9", L" 4.5 ", true, 1},
+        {L"Mane Ete", L"3", false, 0},  // no normalisation: other letters
+        {L"Måne Été", L"3.", true, 1},
+        {L"Måne Été", L"2.99", true, 0},
+        {L"Måne Été", L"0x3", true, 0},
+        {L"Måne Été", L"inf", true, 0},
+        {L"Måne Été", L"1e1", true, 0},
+        {L"Måne Été", L"+3", true, 0},
+        {L"Måne Été", L"3.0.1", true, 0},
+        {L"Måne Été", L"3 stars", true, 0},
+        {L"Måne Été", L".5", true, 0},
+        {L"Måne Été", L"", true, 0},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(fb_utf8(std::wstring(r.artist) + L" / " + r.rate).c_str());
+        lyric_data_list list;
+        ASSERT_TRUE(static_cast<const db_viewlyrics&>(kViewlyrics)
+                        .ParseReply(L"<return>" + entry(r.artist, r.rate) + L"</return>", &settings, &list, L"T",
+                                    L"M\u00E5ne \u00C9t\u00E9"));
+        ASSERT_EQ(list.size(), r.listed ? 1u : 0u);
+        if (r.listed) {
+            EXPECT_EQ(list[0].quality, r.quality);
+        }
+    }
+}
+
 TEST_F(OnlineTest, LrcdbDownloadsOnly) {
     EXPECT_TRUE(Search(kLrcdb, L"Song", L"Band").empty());
     EXPECT_EQ(Asked(), "");  // nothing was sent
@@ -298,6 +334,7 @@ TEST_F(OnlineTest, Lyricsfly) {
         {L"Wait", 1, 2, 0.45, 4},        // 402 with a delay of 500 ms, then the lyric
         {L"No status", 1, 2, 0, 3},      // asked again at once
         {L"Forever", 0, 3, 0, 3},        // three requests, then nothing
+        {L"Last wait", 0, 3, 0, 3},      // no wait after the last request, however long it asks
         {L"Huge delay", 0, 1, 0, 2},     // a wait over 5 s is not taken, nor shortened
         {L"Bad delay", 0, 1, 0, 2},
         {L"Forbidden", 0, 1, 0, 2},
