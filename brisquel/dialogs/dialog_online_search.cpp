@@ -7,7 +7,6 @@
 #include "search/lyric_messages.h"
 #include "wpf/helpers/file_names.h"
 #include "wpf/helpers/window_text.h"
-#include "win32/handles.h"
 #include "fb/ui.h"
 #include <commctrl.h>
 
@@ -242,11 +241,7 @@ void dialog_online_search::OnDownload() {
     } catch (...) {
     }
     if (index >= 0 && playing.is_valid() && playing.get_ptr() == m_track.get_ptr()) {
-        {
-            win32::section_lock lock(m_panel_holder.lock);
-            m_panel_holder.result = m_job->Candidates()[index];
-            m_panel_holder.result.settings = &m_settings;
-        }
+        m_panel_holder.Replace(m_job->Candidates()[index]);
         SendMessageW(m_panel, WM_LYRIC_DISPLAY_RESULT, 0, 0);
     }
     EnableButtons(true);

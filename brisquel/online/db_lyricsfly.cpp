@@ -55,6 +55,7 @@ db_lyricsfly::verdict db_lyricsfly::ParseReply(std::wstring reply, const lyric_c
         if (!doc.FindElement(L"tx")) continue;
         std::wstring text = doc.GetNodeText(doc.GetChildPos());
         RemoveAll(text, L"[br]");
+        if (IsBlankLyric(text)) continue;  // a tx without text is no lyric
         lyric_data d = NewCandidate(settings);
         d.path = L"lyricsfly";
         MakeCrLfLines(text);
@@ -83,7 +84,8 @@ void db_lyricsfly::SearchLyrics(const lyric_config* settings, lyric_data_list* c
         case verdict::give_up: return;
         case verdict::repeat: break;
         case verdict::wait:
-            if (!WaitUnlessStopping(wait_ms)) return;
+            // After the last request allowed there is nothing to wait for.
+            if (request + 1 == kMostRequests || !WaitUnlessStopping(wait_ms)) return;
             break;
         }
     }

@@ -4,11 +4,30 @@
 #include "sources/http_text.h"
 #include "sources/url_encode.h"
 #include "text/xml_document.h"
+#include <windows.h>
 #include <cwchar>
 
 namespace {
 const wchar_t kAgent[] = L"MiniLyrics";
 const size_t kMostEntries = 15;
+
+// The artist a reply names against the query's: each unit upper-cased by the system, no normalisation.
+bool SameArtist(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
+}
+
+// A rate of plain digits with at most one '.' among or after them (blanks around it allowed); anything
+// else (a sign, an exponent, hex, inf or nan, trailing text) reads 0.
+double ReadRate(const std::wstring& value) {
+    std::wstring v = TrimBlanks(value);
+    if (v.empty() || v[0] < L'0' || v[0] > L'9') return 0;
+    bool dot = false;
+    for (wchar_t c : v) {
+        if (c == L'.' && !dot) dot = true;
+        else if (c < L'0' || c > L'9') return 0;
+    }
+    return wcstod(v.c_str(), nullptr);
+}
 
 bool IsLrcLink(const std::wstring& link) {
     size_t dot = link.rfind(L'.');
@@ -32,7 +51,7 @@ bool db_viewlyrics::ParseReply(std::wstring reply, const lyric_config* settings,
         if (!doc.EnterElement()) break;
         std::wstring entry_artist = doc.GetAttribute(L"artist"), link = doc.GetAttribute(L"link");
         bool usable = !doc.GetAttribute(L"filename").empty() && IsPlainHttpAddress(link) &&
-                      (artist.empty() || SameTextNoCase(entry_artist, artist.c_str()));
+                      (artist.empty() || SameArtist(entry_artist, artist));
         if (usable) {
             lyric_data d = NewCandidate(settings);
             d.path = link;
@@ -40,7 +59,7 @@ bool db_viewlyrics::ParseReply(std::wstring reply, const lyric_config* settings,
             d.artist = entry_artist;
             d.album = doc.GetAttribute(L"album");
             d.synced = IsLrcLink(link);
-            d.quality = wcstod(doc.GetAttribute(L"rate").c_str(), nullptr) >= 3 ? 1 : 0;
+            d.quality = ReadRate(doc.GetAttribute(L"rate")) >= 3 ? 1 : 0;
             candidates->push_back(std::move(d));
         }
         doc.LeaveElement();

@@ -110,7 +110,7 @@ private:
     lyric_loader* m_job = nullptr;
     lyric_config m_settings;
     lyric_data m_lyric;
-    lyric_result_holder m_holder;
+    lyric_result_holder m_holder{&m_settings};  // after m_settings, which its copies point at
     lyric_sheet m_sheet;
     uint32_t m_request = 0;
     bool m_stream = false;

@@ -1,16 +1,20 @@
 // The local lyric file finder.
 #include "search/local_finder.h"
+#include "text/path_text.h"
 #include "text/string_utils.h"
 #include "win32/handles.h"
 #include <windows.h>
 #include <algorithm>
 #include <cwchar>
 
+namespace {
+// Appends piece unless list holds it already (compared ignoring case).
 void AppendUnique(std::vector<std::wstring>& list, const std::wstring& piece) {
     for (const std::wstring& s : list)
         if (_wcsicmp(s.c_str(), piece.c_str()) == 0) return;
     list.push_back(piece);
 }
+}  // namespace
 
 void SplitUniqueList(const std::wstring& text, std::vector<std::wstring>& list) {
     size_t start = 0;
@@ -23,6 +27,16 @@ void SplitUniqueList(const std::wstring& text, std::vector<std::wstring>& list) 
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+void lyric_file_finder::AddFolder(const std::wstring& folder) {
+    if (!folder.empty()) AppendUnique(m_folders, WithoutTrailingSeparators(folder));
+}
+
+void lyric_file_finder::AddFolders(const std::wstring& text) {
+    std::vector<std::wstring> pieces;
+    SplitUniqueList(text, pieces);
+    for (const std::wstring& f : pieces) AddFolder(f);
+}
 
 bool lyric_file_finder::Search(std::wstring& out_path) {
     m_found = false;
@@ -58,7 +72,7 @@ bool lyric_file_finder::HasExtension(const wchar_t* name, size_t& base_length) c
 void lyric_file_finder::ScanLevel(const std::wstring& folder, int level) {
     if (m_found) return;
     WIN32_FIND_DATAW entry;
-    win32::find_handle listing(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
+    win32::find_handle listing(FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &entry,
                                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!listing) return;
     do {
@@ -68,7 +82,7 @@ void lyric_file_finder::ScanLevel(const std::wstring& folder, int level) {
             // Junctions and links may lead back up the tree: never followed.
             if (!m_recurse || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
             if (m_depth_limited && level >= m_depth) continue;
-            ScanLevel(folder + L"\\" + name, level + 1);
+            ScanLevel(JoinPath(folder, name), level + 1);
             if (m_found) break;
             continue;
         }
@@ -79,12 +93,12 @@ void lyric_file_finder::ScanLevel(const std::wstring& folder, int level) {
         if (!HasExtension(name, base_length)) continue;
         int d = NameDistance(std::wstring(name, base_length));
         if (d == 0) {
-            m_result = folder + L"\\" + name;
+            m_result = JoinPath(folder, name);
             m_candidates.clear();
             m_found = true;
             break;
         }
-        if (d > 0) m_candidates.push_back({(uint32_t)d, folder + L"\\" + name});
+        if (d > 0) m_candidates.push_back({(uint32_t)d, JoinPath(folder, name)});
     } while (FindNextFileW(listing.get(), &entry));
 }
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-// Appends piece unless list holds it already (compared ignoring case).
-void AppendUnique(std::vector<std::wstring>& list, const std::wstring& piece);
 // Appends each non-empty ';'-separated piece of text that list does not hold yet (compared ignoring case),
 // in order; pieces are not trimmed.
 void SplitUniqueList(const std::wstring& text, std::vector<std::wstring>& list);
@@ -37,9 +35,11 @@ public:
     // A value strictly between 0 and 1 is kept; any other gives 0.25.
     void SetTolerance(double tolerance) { m_tolerance = tolerance > 0 && tolerance < 1 ? tolerance : 0.25; }
     void AddNames(const std::wstring& text) { SplitUniqueList(text, m_names); }
-    void AddFolders(const std::wstring& text) { SplitUniqueList(text, m_folders); }
-    // One folder, whole (its name may hold a ';').
-    void AddFolder(const std::wstring& folder) { if (!folder.empty()) AppendUnique(m_folders, folder); }
+    // Each ';'-separated piece as AddFolder adds it.
+    void AddFolders(const std::wstring& text);
+    // One folder, whole (its name may hold a ';'), without the separators at its end: "C:\f1\" and "C:\f1"
+    // are one folder.
+    void AddFolder(const std::wstring& folder);
     // Replaces the list with the pieces of text.
     void SetExtensions(const std::wstring& text) { m_extensions.clear(); SplitUniqueList(text, m_extensions); }
     void Reset() { m_found = false; m_candidates.clear(); }

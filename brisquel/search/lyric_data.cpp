@@ -5,6 +5,8 @@
 #include <atomic>
 #include <map>
 
+bool IsBlankLyric(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") == std::wstring::npos; }
+
 bool lyric_data::RanksBefore(const lyric_data& other) const {
     static const lyric_config defaults;
     const lyric_config& cfg = settings ? *settings : defaults;
@@ -23,24 +25,34 @@ bool lyric_data::RanksBefore(const lyric_data& other) const {
     return a.kind < b.kind;
 }
 
+void lyric_result_holder::Store(const lyric_data& data) {
+    m_result = data;
+    m_result.settings = m_settings;
+}
+
 void lyric_result_holder::StoreIfCurrent(const lyric_data& data, uint32_t number) {
-    win32::section_lock l(lock);
-    if (number == request) result = data;
+    win32::section_lock l(m_lock);
+    if (number == m_request) Store(data);
+}
+
+void lyric_result_holder::Replace(const lyric_data& data) {
+    win32::section_lock l(m_lock);
+    Store(data);
 }
 
 void lyric_result_holder::SetRequest(uint32_t number) {
-    win32::section_lock l(lock);
-    request = number;
+    win32::section_lock l(m_lock);
+    m_request = number;
 }
 
 uint32_t lyric_result_holder::GetRequest() {
-    win32::section_lock l(lock);
-    return request;
+    win32::section_lock l(m_lock);
+    return m_request;
 }
 
 lyric_data lyric_result_holder::GetResult() {
-    win32::section_lock l(lock);
-    return result;
+    win32::section_lock l(m_lock);
+    return m_result;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -81,8 +93,8 @@ void AppendUtf8(std::string& out, const wchar_t* text) {
     util::utf8::string_utf8_from_utf16 u(text);
     out.append(u.get_ptr(), u.length());
 }
-}  // namespace
-
+// The key: path, NUL, subsong in decimal, and with a query NUL artist NUL title (UTF-8). The NULs keep
+// "x1"+0 apart from "x"+10, and artist/title splits apart from each other.
 std::string CacheKey(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title) {
     std::string key(path ? path : "");
     key.push_back('\0');
@@ -95,6 +107,7 @@ std::string CacheKey(const char* path, uint32_t subsong, const wchar_t* artist, 
     }
     return key;
 }
+}  // namespace
 
 bool CacheLookup(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, lyric_data_list& out) {
     std::string key = CacheKey(path, subsong, artist, title);
@@ -112,6 +125,8 @@ bool CacheLookup(const char* path, uint32_t subsong, const wchar_t* artist, cons
 void CacheStore(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, const lyric_data_list& list) {
     std::string key = CacheKey(path, subsong, artist, title);
     entry e{0, list};  // copied before the lock, so a failed copy leaves the map untouched
+    // The cache outlives the job whose settings the candidates point at; a lookup points them at its own.
+    for (lyric_data& c : e.list) c.settings = nullptr;
     guard g;
     g_map.erase(key);
     if (g_map.size() >= kCapacity) {

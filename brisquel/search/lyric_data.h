@@ -47,33 +47,43 @@ public:
 
 typedef std::vector<lyric_data> lyric_data_list;
 
-// One candidate handed from a job to a window or dialog. Every access holds lock.
+// A text that is empty or holds only blanks, tabs, CR and LF: no lyric. No stage keeps such a candidate, a
+// download that yields one leaves its candidate unloaded, and it is never saved.
+bool IsBlankLyric(const std::wstring& text);
+
+// One candidate handed from a job to a window or dialog, and the request number whose results it takes.
+// Every access holds the lock. A stored copy points at the owner's settings (given at construction), not
+// at those of the job that made it: the holder outlives jobs.
 class lyric_result_holder {
 public:
-    explicit lyric_result_holder(const lyric_config* settings = nullptr) : result(settings) {}
+    explicit lyric_result_holder(const lyric_config* settings = nullptr) : m_settings(settings), m_result(settings) {}
     lyric_result_holder(const lyric_result_holder&) = delete;
     lyric_result_holder& operator=(const lyric_result_holder&) = delete;
 
     // Stores a copy of data only when number is the holder's current request.
     void StoreIfCurrent(const lyric_data& data, uint32_t number);
+    // Stores a copy of data whatever the request: a lyric the user chose elsewhere (the online search
+    // dialog's download), which the owner is then told about.
+    void Replace(const lyric_data& data);
     void SetRequest(uint32_t number);
     uint32_t GetRequest();
     lyric_data GetResult();
 
-    uint32_t request = 0;
-    lyric_data result;
-    win32::critical_section lock;
+private:
+    void Store(const lyric_data& data);  // under the lock
+
+    const lyric_config* const m_settings;  // the owner's; not owned
+    uint32_t m_request = 0;
+    lyric_data m_result;
+    win32::critical_section m_lock;
 };
 
 // The result cache: at most kCapacity tracks, keyed by location, subsong and (optionally) the query. When
 // full, storing a new key evicts the entry stored longest ago. artist and title are both given or both
-// null. Every operation creates the lock when it does not exist yet.
+// null. Every operation creates the lock when it does not exist yet. Stored copies point at no settings
+// (the job that made them may be gone): whoever takes them out points them at its own.
 namespace lyric_cache {
 constexpr size_t kCapacity = 50;
-
-// The key: path, NUL, subsong in decimal, and with a query NUL artist NUL title (UTF-8). The NULs keep
-// "x1"+0 apart from "x"+10, and artist/title splits apart from each other.
-std::string CacheKey(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title);
 
 bool CacheLookup(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, lyric_data_list& out);
 void CacheStore(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title, const lyric_data_list& list);

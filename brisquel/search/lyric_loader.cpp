@@ -24,6 +24,21 @@ T ReadLocked(win32::critical_section& cs, const T& field) {
     section_lock l(cs);
     return field;
 }
+// A request number no other job of the process has had: the tick count repeats within one tick, and two
+// jobs would then accept each other's results.
+uint32_t NewRequestNumber() {
+    static std::atomic<uint32_t> counter{0};
+    uint32_t n;
+    do n = ++counter; while (n == 0);  // 0 is what a holder starts with
+    return n;
+}
+
+// Sets up a finder for a track: the folders of "Search path:" (each ';'-separated piece formatted for the
+// track on its own, so that a tag value cannot add folders), the profile's "lyrics" folder and the track's
+// folder; the extensions "lrc;txt"; the names of the search patterns and the track's file name; "Subdirs",
+// "Depth:" and the fuzzy level.
+void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings);
+
 template <class T>
 void WriteLocked(win32::critical_section& cs, T& field, T value) {
     section_lock l(cs);
@@ -43,14 +58,6 @@ std::vector<online_source> GetOnlineSources() {
 }
 
 void SetAssociationStage(association_stage stage) { g_association_stage = stage; }
-
-uint32_t NewRequestNumber() {
-    // The tick count repeats within one tick, and two jobs would then accept each other's results.
-    static std::atomic<uint32_t> counter{0};
-    uint32_t n;
-    do n = ++counter; while (n == 0);  // 0 is what a holder starts with
-    return n;
-}
 
 std::atomic<long> lyric_loader::s_live{0};
 lyric_loader::thread_starter lyric_loader::s_start_thread = StartWithCreateThread;
@@ -99,7 +106,8 @@ void lyric_loader::Leave(UINT message, WPARAM wparam) {
     m_pending.pending = true;
 }
 
-void lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text) {
+bool lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text) {
+    if (IsBlankLyric(text)) return false;
     lyric_data d(&m_settings);
     d.kind = kind;
     d.path = path;
@@ -108,6 +116,7 @@ void lyric_loader::AddCandidate(int32_t kind, const std::wstring& path, const st
     d.synced = text.find(L'[') != std::wstring::npos;
     if (d.synced) m_synced_seen = true;
     m_candidates.push_back(std::move(d));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -169,7 +178,9 @@ bool lyric_loader::SearchQuery(const metadb_handle_ptr& track, bool force_online
     m_artist = artist;
     m_album = album;
     m_stage = search_stage_none;
+    // A new query delivers from its first candidate: the old position would skip the new list's head.
     m_candidates.clear();
+    m_next = 0;
     if (EndFiltered(track)) return true;
     PrepareFileFinder(track);
     m_found_tag = ReadTags(track);
@@ -234,8 +245,7 @@ bool lyric_loader::FindLocalFile() {
     std::wstring file;
     if (!m_finder || !m_finder->Search(file)) return false;
     std::wstring text;
-    if (!LoadLyricFile(file, text, m_settings, true)) return false;
-    AddCandidate(lyric_kind_local_file, file, text);
+    if (!LoadLyricFile(file, text, m_settings, true) || !AddCandidate(lyric_kind_local_file, file, text)) return false;
     // A file in the profile's own lyrics folder was saved there from an online search.
     std::wstring profile = ProfileLyricsFolder();
     if (!profile.empty() && file.find(profile) != std::wstring::npos) {
@@ -274,8 +284,10 @@ void lyric_loader::SortResults() {
 }
 
 void lyric_loader::RunSearch() {
-    if (m_stage < 3) m_found_association = FindAssociated();
-    if (m_stage < search_stage_local) m_found_local = FindLocalFile();
+    if (m_stage < search_stage_local) {
+        m_found_association = FindAssociated();
+        m_found_local = FindLocalFile();
+    }
     m_stage = search_stage_local;
     bool synced_wanted = (m_settings.replace_unsynced || m_settings.save_synced_only) && !m_synced_seen;
     if ((m_settings.auto_download_save && m_candidates.empty()) || synced_wanted || m_force_online) {
@@ -342,6 +354,11 @@ void lyric_loader::RunDownload() {
             s.download(s.db, &m_settings, &c);
             break;
         }
+    // A text of blanks alone is no lyric: as a download that failed.
+    if (c.loaded && IsBlankLyric(c.text)) {
+        c.loaded = false;
+        c.text.clear();
+    }
     // The next search for the track finds the text without asking the service again.
     if (c.loaded) StoreInCache();
     StoreInHolder(m_next - 1, false);
@@ -433,6 +450,7 @@ void ReleaseLoader(lyric_loader*& job) {
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
 void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings) {
     finder = lyric_file_finder();
     finder.SetRecursive(settings.local_subfolders);
@@ -468,3 +486,4 @@ void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, 
 
     finder.SetDepthLimit(settings.local_depth_limited, settings.local_depth);
 }
+}  // namespace

@@ -143,8 +143,9 @@ public:
     const lyric_file_finder* Finder() const { return m_finder.get(); }
 
     // Appends a loaded candidate of kind tag, association or local file: synced when the text holds "[",
-    // which also sets synced_seen. For the stages on the job's thread.
-    void AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text);
+    // which also sets synced_seen. A blank text is no lyric and is not appended (false). For the stages on
+    // the job's thread.
+    bool AddCandidate(int32_t kind, const std::wstring& path, const std::wstring& text);
 
     // Jobs alive in the process (made and not yet destroyed).
     static long LiveJobs() { return s_live; }
@@ -239,15 +240,7 @@ private:
 // otherwise detached and destroyed by its thread. Owner's thread only.
 void ReleaseLoader(lyric_loader*& job);
 
-// Sets up a finder for a track: the folders of "Search path:" (each ';'-separated piece formatted for the
-// track on its own, so that a tag value cannot add folders), the profile's "lyrics" folder and the track's
-// folder; the extensions "lrc;txt"; the names of the search patterns and the track's file name; "Subdirs",
-// "Depth:" and the fuzzy level.
-void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings);
-
 // The file name of the location (after its last '/', '\', ':' or '|') matches "Do not read tags from these
 // files:": its tags are neither read nor written.
 bool IsNoTagFile(const std::string& location, const lyric_config& settings);
 
-// A request number no other job of the process has had.
-uint32_t NewRequestNumber();

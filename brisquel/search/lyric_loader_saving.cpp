@@ -32,7 +32,8 @@ bool lyric_loader::SaveResult(lyric_save_mode mode, const metadb_handle_ptr& tra
     if (IsBusy()) return false;
     // A save handled after the owner moved to another track would mix the two.
     if (!track || m_track_path != track->get_path() || m_subsong != track->get_subsong_index()) return false;
-    if (i >= m_candidates.size() || !m_candidates[i].loaded) return false;
+    // A blank text is no lyric: as a candidate without text, nothing is marked.
+    if (i >= m_candidates.size() || !m_candidates[i].loaded || IsBlankLyric(m_candidates[i].text)) return false;
     if (mode == lyric_save_none || mode == lyric_save_nothing) return true;
     RemoveFromCache();
     lyric_saver saver = g_saver;

@@ -32,15 +32,16 @@ void ForEachAssociation(XmlDocument& doc, F each) {
     }
 }
 
-bool IsTrack(XmlDocument& doc, const std::wstring& track) { return Same(doc.GetAttribute(L"src"), track); }
+bool IsTrack(XmlDocument& doc, const std::wstring& track_key) { return PathKey(doc.GetAttribute(L"src")) == track_key; }
 
-// The element of an edit for the subsong: its own index, or an empty one for subsong 0, which is then
-// given the number so that the disabled test sees it.
-bool IsEditTarget(XmlDocument& doc, const std::wstring& track, uint32_t subsong, bool& fill_index) {
-    if (!IsTrack(doc, track)) return false;
+// The element an edit for the subsong changes: the track's element with that index, or one with an empty
+// index when empty_matches, which is then given the number so that the disabled test sees it.
+bool IsEditTarget(XmlDocument& doc, const std::wstring& track_key, const std::wstring& sub, bool empty_matches,
+                  bool& fill_index) {
+    if (!IsTrack(doc, track_key)) return false;
     std::wstring index = doc.GetAttribute(L"index");
-    fill_index = index.empty() && subsong == 0;
-    return fill_index || Same(index, SubsongText(subsong));
+    fill_index = index.empty() && empty_matches;
+    return fill_index || Same(index, sub);
 }
 
 bool Exists(const std::wstring& path) {
@@ -72,7 +73,7 @@ std::wstring DisplayPath(const std::string& location) {
 bool IsAssociationDisabled(const std::wstring& track, uint32_t subsong) {
     LyricProfileManager store;
     if (!store.Open()) return false;
-    std::wstring sub = SubsongText(subsong), key = FoldForCompare(track);
+    std::wstring sub = SubsongText(subsong), key = PathKey(track);
     for (const association_entry& e : store.Associations())
         if (e.src_key == key && Same(e.index, sub) && Same(e.disabled, L"true")) return true;
     return false;
@@ -81,7 +82,7 @@ bool IsAssociationDisabled(const std::wstring& track, uint32_t subsong) {
 bool FindAssociatedLyric(const std::wstring& track, uint32_t subsong, std::wstring& lyric_file) {
     LyricProfileManager store;
     if (!store.Open()) return false;
-    std::wstring sub = SubsongText(subsong), key = FoldForCompare(track);
+    std::wstring sub = SubsongText(subsong), key = PathKey(track);
     for (const association_entry& e : store.Associations()) {
         if (e.src_key != key || (!e.index.empty() && !Same(e.index, sub))) continue;
         // The first match decides, also when its file is gone.
@@ -104,9 +105,7 @@ bool AssociationStage(lyric_loader& job) {
     // The visit is over before the file is read: reading it visits the store again for its code page.
     if (!FindAssociatedLyric(track, job.Subsong(), file)) return false;
     std::wstring text;
-    if (!LoadLyricFile(file, text, job.Settings(), true)) return false;
-    job.AddCandidate(lyric_kind_association, file, text);
-    return true;
+    return LoadLyricFile(file, text, job.Settings(), true) && job.AddCandidate(lyric_kind_association, file, text);
 }
 
 bool AddAssociation(const std::wstring& track, const std::wstring& lyric_file, uint32_t subsong) {
@@ -114,12 +113,14 @@ bool AddAssociation(const std::wstring& track, const std::wstring& lyric_file, u
     LyricProfileManager store;
     if (!store.Open()) return false;
     XmlDocument& doc = *store.Document();
-    std::wstring sub = SubsongText(subsong);
+    std::wstring sub = SubsongText(subsong), key = PathKey(track), file_key = PathKey(lyric_file);
     bool updated = false;
     ForEachAssociation(doc, [&] {
+        // The element the lookup picks for this subsong: an empty index comes first for every subsong, so
+        // an element added after it would never be found.
         bool fill = false;
-        if (!IsEditTarget(doc, track, subsong, fill)) return true;
-        bool new_file = !Same(doc.GetNodeText(doc.GetCurrentPos()), lyric_file);
+        if (!IsEditTarget(doc, key, sub, true, fill)) return true;
+        bool new_file = PathKey(doc.GetNodeText(doc.GetCurrentPos())) != file_key;
         doc.SetAttribute(L"src", track.c_str());
         doc.SetAttribute(L"index", sub.c_str());
         doc.SetAttribute(L"disabled", L"false");
@@ -144,8 +145,9 @@ bool RemoveAssociation(const std::wstring& track, const std::wstring& index_text
     LyricProfileManager store;
     if (!store.Open()) return false;
     XmlDocument& doc = *store.Document();
+    std::wstring key = PathKey(track);
     ForEachAssociation(doc, [&] {
-        if (IsTrack(doc, track) && Same(doc.GetAttribute(L"index"), index_text) && doc.RemoveElement()) store.MarkChanged();
+        if (IsTrack(doc, key) && Same(doc.GetAttribute(L"index"), index_text) && doc.RemoveElement()) store.MarkChanged();
         return true;
     });
     return store.Close();
@@ -155,12 +157,12 @@ bool SetAssociationEnabled(const std::wstring& track, bool enabled, uint32_t sub
     LyricProfileManager store;
     if (!store.Open()) return false;
     XmlDocument& doc = *store.Document();
-    std::wstring sub = SubsongText(subsong);
+    std::wstring sub = SubsongText(subsong), key = PathKey(track);
     const wchar_t* value = enabled ? L"false" : L"true";
     bool done = false;
     ForEachAssociation(doc, [&] {
         bool fill = false;
-        if (!IsEditTarget(doc, track, subsong, fill)) return true;
+        if (!IsEditTarget(doc, key, sub, subsong == 0, fill)) return true;
         if (fill) doc.SetAttribute(L"index", sub.c_str());
         done = doc.SetAttribute(L"disabled", value);
         return false;
@@ -180,9 +182,9 @@ bool SetAssociationCodePage(const std::wstring& track, int code_page) {
     LyricProfileManager store;
     if (!store.Open()) return false;
     XmlDocument& doc = *store.Document();
-    std::wstring cp = std::to_wstring(code_page);
+    std::wstring cp = std::to_wstring(code_page), key = PathKey(track);
     ForEachAssociation(doc, [&] {
-        if (IsTrack(doc, track) && doc.SetAttribute(L"codepage", cp.c_str())) store.MarkChanged();
+        if (IsTrack(doc, key) && doc.SetAttribute(L"codepage", cp.c_str())) store.MarkChanged();
         return true;
     });
     return store.Close();
@@ -192,7 +194,7 @@ bool AssociationCodePage(const std::wstring& lyric_file, int& code_page) {
     code_page = -1;
     LyricProfileManager store;
     if (!store.Open()) return false;
-    std::wstring key = FoldForCompare(lyric_file);
+    std::wstring key = PathKey(lyric_file);
     for (const association_entry& e : store.Associations()) {
         if (e.file_key != key) continue;
         wchar_t* end = nullptr;

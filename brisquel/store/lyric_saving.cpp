@@ -6,6 +6,7 @@
 #include "search/local_finder.h"
 #include "store/association_store.h"
 #include "store/file_info_data.h"
+#include "text/path_text.h"
 #include "wpf/helpers/file_names.h"
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -51,6 +52,47 @@ bool Exists(const std::wstring& path, bool& exists) {
     }
 }
 
+// A save refused before anything is written, said on the console with verbose logging on.
+bool Refuse(const char* reason, const std::wstring& what) {
+    VerboseLog("brisquel: SaveResult: %s: %s", reason, fb_utf8(what).c_str());
+    return false;
+}
+
+// The root of an absolute folder ("X:\" or "\\server\share") and what follows it; false when the text has
+// none.
+bool SplitRoot(const std::wstring& folder, std::wstring& root, std::wstring& rest) {
+    if (folder.size() >= 3 && iswalpha(folder[0]) && folder[1] == L':' && folder[2] == L'\\') {
+        root = folder.substr(0, 3);
+        rest = folder.substr(3);
+        return true;
+    }
+    if (folder.size() < 3 || folder[0] != L'\\' || folder[1] != L'\\') return false;
+    size_t server_end = folder.find(L'\\', 2);
+    if (server_end == std::wstring::npos || server_end == 2) return false;
+    size_t share_end = folder.find(L'\\', server_end + 1);
+    if (share_end == std::wstring::npos) share_end = folder.size();
+    if (share_end == server_end + 1) return false;
+    root = folder.substr(0, share_end);
+    rest = share_end < folder.size() ? folder.substr(share_end + 1) : std::wstring();
+    std::wstring names = folder.substr(2, share_end - 2);
+    return names.find_first_of(L":*?\"<>|") == std::wstring::npos && CleanRelativePath(names) &&
+           names.find(L'\\') != std::wstring::npos;
+}
+
+// A scriptable folder without a fixed start: its whole result must be an absolute folder whose pieces
+// after the root are names as they stand (a piece holding : * ? " < > | is refused, not replaced).
+bool WholeResultFolder(const std::wstring& formatted, std::wstring& folder) {
+    std::wstring text = formatted;
+    for (wchar_t& c : text)
+        if (c == L'/') c = L'\\';  // the system reads it as a separator too
+    std::wstring root, rest;
+    if (!SplitRoot(text, root, rest)) return Refuse("the folder is not absolute", formatted);
+    if (rest.find_first_of(L":*?\"<>|") != std::wstring::npos) return Refuse("a folder name holds : * ? \" < > or |", formatted);
+    if (!CleanRelativePath(rest)) return Refuse("a folder name is dots alone or a device", formatted);
+    folder = rest.empty() ? root : root + (root.back() == L'\\' ? L"" : L"\\") + rest;
+    return true;
+}
+
 // The user's folder of mode 2, and the folder it must stay inside; false when there is none that can be
 // used.
 bool UserFolder(const metadb_handle_ptr& track, const lyric_config& settings, std::wstring& folder, std::wstring& base) {
@@ -58,25 +100,29 @@ bool UserFolder(const metadb_handle_ptr& track, const lyric_config& settings, st
     if (!settings.user_folder_is_script) {
         folder = base = setting;
     } else {
-        // What comes before the first field or function is fixed; only what the tags made is cleaned, and
-        // the folder stays inside the fixed part's own folder.
+        std::wstring formatted;
+        if (!FormatTrack(formatted, track, setting.c_str())) return Refuse("the folder pattern cannot be formatted", setting);
+        // What comes before the first field or function is fixed. With a folder in it, only what the tags
+        // made is cleaned, and the folder stays inside the fixed part's own folder.
         std::wstring fixed = setting.substr(0, setting.find_first_of(L"%$['"));
         size_t slash = fixed.rfind(L'\\');
-        if (slash == std::wstring::npos) return false;
-        base = fixed.substr(0, slash + 1);
-        std::wstring formatted;
-        if (!FormatTrack(formatted, track, setting.c_str())) return false;
-        if (formatted.compare(0, fixed.size(), fixed) != 0) return false;
-        std::wstring rest = formatted.substr(fixed.size());
-        bool lead = !rest.empty() && rest[0] == L'\\';
-        ReplaceInvalidFileNameChars(rest, L'_');
-        if (!CleanRelativePath(rest)) return false;
-        folder = fixed + (lead && !rest.empty() ? L"\\" : L"") + rest;
+        if (slash == std::wstring::npos) {
+            if (!WholeResultFolder(formatted, folder)) return false;
+            base = folder;
+        } else {
+            base = fixed.substr(0, slash + 1);
+            if (formatted.compare(0, fixed.size(), fixed) != 0) return Refuse("the folder leaves its fixed start", formatted);
+            std::wstring rest = formatted.substr(fixed.size());
+            bool lead = !rest.empty() && rest[0] == L'\\';
+            ReplaceInvalidFileNameChars(rest, L'_');
+            if (!CleanRelativePath(rest)) return Refuse("a folder name is dots alone or a device", formatted);
+            folder = fixed + (lead && !rest.empty() ? L"\\" : L"") + rest;
+        }
     }
     while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
-    if (!IsAbsoluteFolder(folder) || !IsAbsoluteFolder(base)) return false;
+    if (!IsAbsoluteFolder(folder) || !IsAbsoluteFolder(base)) return Refuse("the folder is not absolute", folder);
     wchar_t canonical[MAX_PATH + 1] = {};
-    if (folder.size() >= MAX_PATH || !PathCanonicalizeW(canonical, folder.c_str())) return false;
+    if (folder.size() >= MAX_PATH || !PathCanonicalizeW(canonical, folder.c_str())) return Refuse("the folder is too long", folder);
     if (!PathIsDirectoryW(canonical)) SHCreateDirectoryExW(nullptr, canonical, nullptr);
     return true;
 }
@@ -151,10 +197,9 @@ bool WriteLyricFile(const std::wstring& folder, const std::wstring& base, const 
         return false;
     }
     ReplaceInvalidFileNameChars(name, L'_');
-    if (!CleanRelativePath(name) || name.empty()) return false;
-    std::wstring path = folder + (folder.empty() || folder.back() == L'\\' ? L"" : L"\\") + name + (synced ? L".lrc" : L".txt");
-    std::wstring full = FullPath(path);
-    if (!IsInside(full, FullPath(base))) return false;
+    if (!CleanRelativePath(name) || name.empty()) return Refuse("the file name is empty, dots alone or a device", name);
+    std::wstring full = FullPath(JoinPath(folder, name + (synced ? L".lrc" : L".txt")));
+    if (!IsInside(full, FullPath(base))) return Refuse("the file would leave its folder", full);
     // Already there: the file it was read from keeps its own bytes. Once that file is gone, the save writes
     // it again rather than reporting a save that left nothing on disk.
     if (!own_path.empty() && _wcsicmp(full.c_str(), FullPath(own_path).c_str()) == 0 &&

@@ -2,6 +2,7 @@
 // missing, unreadable and malformed files.
 #include "store/profile_manager.h"
 #include "fb/services.h"
+#include "text/path_text.h"
 #include "win32/handles.h"
 #include <cwctype>
 
@@ -70,6 +71,8 @@ std::wstring FoldForCompare(std::wstring text) {
     return text;
 }
 
+std::wstring PathKey(const std::wstring& path) { return FoldForCompare(FoldSeparatorRuns(path)); }
+
 std::wstring LyricProfileManager::FilePath() {
     try {
         string8 display;
@@ -103,8 +106,8 @@ const std::vector<association_entry>& LyricProfileManager::Associations() {
         int pos = doc.GetCurrentPos();
         association_entry e{doc.GetAttribute(L"src"), doc.GetAttribute(L"index"), doc.GetAttribute(L"disabled"),
                             doc.GetAttribute(L"codepage"), doc.GetNodeText(pos), pos, {}, {}};
-        e.src_key = FoldForCompare(e.src);
-        e.file_key = FoldForCompare(e.file);
+        e.src_key = PathKey(e.src);
+        e.file_key = PathKey(e.file);
         entries.push_back(std::move(e));
         doc.LeaveElement();
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// What a lookup reads of one Association element. The keys are src and file folded as wcsicmp folds, so
+// What a lookup reads of one Association element. The keys are src and file as PathKey makes them, so
 // that a lookup compares whole strings.
 struct association_entry {
     std::wstring src, index, disabled, codepage, file;
@@ -20,6 +20,9 @@ struct association_entry {
 };
 // text as wcsicmp compares it.
 std::wstring FoldForCompare(std::wstring text);
+// A path as associations compare it: without case, and with runs of backslashes as one (earlier builds
+// stored lyric files found in a folder given with a backslash at its end as "...\\name").
+std::wstring PathKey(const std::wstring& path);
 
 class LyricProfileManager {
 public:

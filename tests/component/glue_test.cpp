@@ -8,6 +8,10 @@
 #include "base/gdiplus_lifetime.h"
 #include "component/glue.h"
 #include "base/title_format.h"
+#include "fb/menus.h"
+#include "fb/preferences.h"
+#include "fb/ui_element.h"
+#include "fb/ui_extension.h"
 #include "host.h"
 #include "host_playback.h"
 #include "host_tracks.h"
@@ -266,6 +270,18 @@ TEST_F(Glue, BuiltDllRegistersAndUnloads) {
         }
     }
     EXPECT_TRUE(found);
+
+    // The nine services, met in the reverse of the order they are made in: the play callback first, the
+    // display-field provider last.
+    std::vector<GUID> order;
+    for (auto& s : h->list_services())
+        if (s.owner == "brisquel.dll") order.push_back(s.cls);
+    const GUID expected[] = {play_callback_static::class_guid, ui_element::class_guid, preferences_page::class_guid,
+                             ui_extension::window::class_guid,  initquit::class_guid,   componentversion::class_guid,
+                             mainmenu_commands::class_guid,     mainmenu_group::class_guid,
+                             metadb_display_field_provider::class_guid};
+    ASSERT_EQ(order.size(), std::size(expected));
+    for (size_t i = 0; i < order.size(); i++) EXPECT_TRUE(order[i] == expected[i]) << i;
     h->start();
     h->quit();
 }

@@ -138,6 +138,35 @@ TEST_F(OnlineSearch, EmptyTitleSearchesNothingAndNothingFoundSaysSo) {
     EXPECT_EQ(pattern, settings.save_name_pattern);
 }
 
+// A second Search in the same dialog lists its own rows from the first, whether the query before it had
+// fewer, as many or more candidates.
+TEST_F(OnlineSearch, EverySearchOfOneDialogListsAllItsRows) {
+    Open();
+    auto search = [&](const wchar_t* title) {
+        SetItemText(D(), IDC_SEARCH_TITLE, title);
+        ClickItem(D(), IDC_SEARCH_START);
+        EXPECT_TRUE(WaitIdle());
+        std::vector<std::wstring> files;
+        for (int row = 0; row < RowCount(); row++) files.push_back(ListCell(D(), IDC_SEARCH_RESULTS, row, 6));
+        return files;
+    };
+    std::vector<std::wstring> waterloo = search(L"Waterloo");
+    ASSERT_EQ(3u, waterloo.size());
+    std::vector<std::wstring> twenty = search(L"Twenty");
+    ASSERT_EQ(15u, twenty.size());
+    struct { const wchar_t* title; const std::vector<std::wstring>& rows; } steps[] = {
+        {L"Waterloo", waterloo},  // after a query with more candidates
+        {L"Waterloo", waterloo},  // the same query again
+        {L"Twenty", twenty},      // after one with fewer
+    };
+    for (auto& s : steps) {
+        SCOPED_TRACE(fb_utf8(s.title).c_str());
+        EXPECT_EQ(s.rows, search(s.title));
+        EXPECT_EQ(L"Results: " + std::to_wstring(s.rows.size()), ItemText(D(), IDC_SEARCH_STATUS));
+        EXPECT_EQ(0, SendDlgItemMessageW(D(), IDC_SEARCH_RESULTS, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+    }
+}
+
 // Closed while its job still searches: the job is let go and finishes on its own.
 TEST_F(OnlineSearch, ClosingWhileSearchingReleasesTheJob) {
     Open();

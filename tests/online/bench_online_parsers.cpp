@@ -142,6 +142,14 @@ int main(int argc, char** argv) {
          [&](std::wstring r) { std::wstring s(r.size(), L'b'); r[r.size() / 2] = s[s.size() / 3]; }},
     };
     if (argc > 2) g_rounds = atoi(argv[2]) > 0 ? atoi(argv[2]) : g_rounds;
+    {
+        // The hostile LyrDB reply: two lines whose ids are 800,000 spaces each (1.6 MB), each id encoded
+        // into its candidate's address. The search must end within 100 ms of its fetch.
+        std::wstring line = std::wstring(800000, L' ') + L"\\Spaces\\Band\\\r\n";
+        figures f = Measure(line + line, [&](std::wstring r) { lyric_data_list l; lyrdb.ParseReply(r, &settings, &l); });
+        printf("%-34s median %6.2f ms, p95 %6.2f; target: under 100 ms %s\n", "LyrDB search, 800,000-space ids", f.median,
+               f.p95, f.p95 < 100 ? "ok" : "OVER TARGET");
+    }
     printf("%d runs each; target: 5 ms or less at 1 MB, growth 0.5 -> 1 MB about 2 (linear)\n", g_rounds);
     for (const bench& b : benches) {
         if (argc > 1 && !strstr(b.name, argv[1])) continue;

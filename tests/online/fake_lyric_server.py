@@ -74,6 +74,8 @@ def lyrdb(host, title, artist):
                 "trailing\\piece\\x\\")
     if title == "One line" and artist == "":
         return "9\\One line\\A\\"
+    if title == "Spaces":  # two lines whose ids are 800,000 spaces each: 1.6 MB
+        return (" " * 800000 + "\\Spaces\\Band\\\r\n") * 2
     if title == "Nobody":
         return ""
     return None
@@ -104,9 +106,11 @@ def lyricsfly(host, title, artist):
     one = "<sg><tx>[00:01.00]waited</tx><tt>Song</tt></sg>"
     if title == "Two" and artist == "Band":
         return ("<start><status>200</status><sg><al>Alb</al><tt>Song</tt><ar>Band</ar><tx>line1[br]&#10;line2\r\n[x]</tx></sg>"
-                "<sg><tt>No text</tt></sg></start>")
+                "<sg><tt>No text</tt></sg><sg><tt>Blank text</tt><tx> [br]&#13;&#10;\t</tx></sg></start>")
     if title == "Wait":
         return "<start><status>402</status><delay>500</delay></start>" if n == 1 else "<start><status>200</status>%s</start>" % one
+    if title == "Last wait":  # the third and last request allowed asks for a long wait
+        return "<start><status>402</status><delay>%d</delay></start>" % (4000 if n >= 3 else 10)
     if title == "Forever":
         return "<start><status>402</status><delay>10</delay></start>"
     if title == "Huge delay":

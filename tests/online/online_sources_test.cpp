@@ -4,6 +4,7 @@
 #include "host.h"
 #include "host_tracks.h"
 #include "config/verbose_log.h"
+#include "online/db_viewlyrics.h"
 #include "online/lyrics_db.h"
 #include "online/online_sources.h"
 #include "online/online_text.h"
@@ -204,6 +205,41 @@ TEST_F(OnlineTest, Viewlyrics) {
     ExpectHostileRepliesAddNothing(kViewlyrics, 5);
 }
 
+// Viewlyrics replies read as the service means them: the artist compared with each unit upper-cased by the
+// system (not only A-Z), the rate only when it is a plain decimal.
+TEST_F(OnlineTest, ViewlyricsArtistAndRate) {
+    auto entry = [](const wchar_t* artist, const wchar_t* rate) {
+        return std::wstring(L"<fileinfo filename=\"a.lrc\" artist=\"") + artist + L"\" link=\"http://h/a.lrc\" rate=\"" +
+               rate + L"\"/>";
+    };
+    struct { const wchar_t *artist, *rate; bool listed; int quality; } rows[] = {
+        {L"M\u00C5NE \u00C9T\u00C9", L"3", true, 1},  // against "Måne Été"
+        {L"m\u00E5ne \u00E9t\u00E9", L" 4.5 ", true, 1},
+        {L"Mane Ete", L"3", false, 0},  // no normalisation: other letters
+        {L"Måne Été", L"3.", true, 1},
+        {L"Måne Été", L"2.99", true, 0},
+        {L"Måne Été", L"0x3", true, 0},
+        {L"Måne Été", L"inf", true, 0},
+        {L"Måne Été", L"1e1", true, 0},
+        {L"Måne Été", L"+3", true, 0},
+        {L"Måne Été", L"3.0.1", true, 0},
+        {L"Måne Été", L"3 stars", true, 0},
+        {L"Måne Été", L".5", true, 0},
+        {L"Måne Été", L"", true, 0},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(fb_utf8(std::wstring(r.artist) + L" / " + r.rate).c_str());
+        lyric_data_list list;
+        ASSERT_TRUE(static_cast<const db_viewlyrics&>(kViewlyrics)
+                        .ParseReply(L"<return>" + entry(r.artist, r.rate) + L"</return>", &settings, &list, L"T",
+                                    L"M\u00E5ne \u00C9t\u00E9"));
+        ASSERT_EQ(list.size(), r.listed ? 1u : 0u);
+        if (r.listed) {
+            EXPECT_EQ(list[0].quality, r.quality);
+        }
+    }
+}
+
 TEST_F(OnlineTest, LrcdbDownloadsOnly) {
     EXPECT_TRUE(Search(kLrcdb, L"Song", L"Band").empty());
     EXPECT_EQ(Asked(), "");  // nothing was sent
@@ -226,6 +262,15 @@ TEST_F(OnlineTest, Lyrdb) {
            {h, L"Empty id", L"", L"", false, 1}},
           kLyrdb);
     Check(Search(kLyrdb, L"One line", L""), {{h + L"9", L"One line", L"A", L"", false, 1}}, kLyrdb);
+
+    // A reply of two lines whose ids are 800,000 spaces each (1.6 MB): encoding the ids into the addresses
+    // takes no time beside the fetch (bench_online_parsers times it; quadratic encoding took 7 s an id).
+    auto t0 = std::chrono::steady_clock::now();
+    std::wstring spaces;
+    for (int i = 0; i < 800000; i++) spaces += L"%20";
+    Check(Search(kLyrdb, L"Spaces", L"Band"),
+          {{h + spaces, L"Spaces", L"Band", L"", false, 1}, {h + spaces, L"Spaces", L"Band", L"", false, 1}}, kLyrdb);
+    EXPECT_LT(Seconds(t0), 5);
 
     lyric_data c = Candidate(kLyrdb, h + L"123");
     kLyrdb.DownloadLyrics(&settings, &c);
@@ -289,6 +334,7 @@ TEST_F(OnlineTest, Lyricsfly) {
         {L"Wait", 1, 2, 0.45, 4},        // 402 with a delay of 500 ms, then the lyric
         {L"No status", 1, 2, 0, 3},      // asked again at once
         {L"Forever", 0, 3, 0, 3},        // three requests, then nothing
+        {L"Last wait", 0, 3, 0, 3},      // no wait after the last request, however long it asks
         {L"Huge delay", 0, 1, 0, 2},     // a wait over 5 s is not taken, nor shortened
         {L"Bad delay", 0, 1, 0, 2},
         {L"Forbidden", 0, 1, 0, 2},

@@ -144,6 +144,26 @@ TEST_F(FinderTest, MissingFoldersAndDuplicates) {
     EXPECT_EQ(Found(), x);
 }
 
+// A folder given with separators at its end is the same folder; what the finder names has one backslash
+// between folder and name, in the listed folder and below it.
+TEST_F(FinderTest, TrailingSeparatorsJoinWithOneBackslash) {
+    std::wstring a = Folder(L"f1"), sub = Folder(L"f1\\sub");
+    finder.AddFolders(a + L"\\;" + a + L"\\\\;" + a);
+    finder.AddFolder(a + L"/");
+    ASSERT_EQ(finder.Folders().size(), 1u);
+    EXPECT_EQ(finder.Folders()[0], a);
+    finder.AddNames(L"Songs");
+    std::wstring top = File(a, L"Songs.lrc");
+    EXPECT_EQ(Found(), top);
+    DeleteFileW(top.c_str());
+    std::wstring below = File(sub, L"Songs.txt");
+    finder.SetRecursive(true);
+    EXPECT_EQ(Found(), below);
+    DeleteFileW(below.c_str());
+    std::wstring fuzzy = File(sub, L"Song.lrc");  // a candidate by distance
+    EXPECT_EQ(Found(), fuzzy);
+}
+
 TEST_F(FinderTest, SubfoldersWithinTheDepthLimit) {
     std::wstring top = Folder(L"top");
     std::wstring deep = Folder(L"top\\one\\two");

@@ -26,6 +26,7 @@ struct fake_source {
     std::atomic<int> adds{0};          // candidates each search appends
     std::atomic<bool> download_ok{true};
     std::atomic<int> delay_ms{0};      // each search and download sleeps this long
+    std::atomic<bool> blank{false};    // a download yields blanks and line breaks alone
 };
 fake_source g_sources[6] = {{1}, {2}, {3}, {4}, {5}, {6}};
 bool lyric_config::*const kSwitches[6] = {&lyric_config::use_viewlyrics, &lyric_config::use_lrcdb, &lyric_config::use_lyrdb,
@@ -62,7 +63,10 @@ void FakeDownload(const lyrics_db* db, const lyric_config*, lyric_data* c) {
     fake_source& s = Src(db);
     s.downloads++;
     if (s.delay_ms) Sleep(s.delay_ms);
-    if (s.download_ok) {
+    if (s.blank) {
+        c->text = L" \r\n\t ";
+        c->loaded = true;
+    } else if (s.download_ok) {
         c->text = L"[00:01.00]downloaded " + c->path;
         c->synced = true;
         c->loaded = true;
@@ -82,6 +86,7 @@ void ResetSources() {
         s.adds = 0;
         s.download_ok = true;
         s.delay_ms = 0;
+        s.blank = false;
     }
     std::lock_guard<std::mutex> l(g_order_lock);
     g_asked.clear();
@@ -323,6 +328,39 @@ TEST_F(JobTest, SecondSearchAnswersFromTheCache) {
     EXPECT_EQ(g_sources[0].searches, 0);
 }
 
+// Copies that outlive the job (in the cache, in the owner's holder) point at no settings of the job, which
+// are freed with it: ranking such a copy must not read them.
+TEST_F(JobTest, CopiesOutlivingTheJobKeepNoPointerIntoIt) {
+    lyric_config owner_settings;
+    lyric_result_holder owned(&owner_settings);
+    auto t = Track(L"d.mp3", "title=D\nlyrics=one\nunsynced lyrics=two\n");
+    job = new lyric_loader(s_owner, settings, &m_request, &owned, false);
+    owned.SetRequest(m_request);
+    ASSERT_TRUE(job->SearchTrack(t, false, false));
+    ASSERT_TRUE(PumpUntil([&] { return job->IsDone() && !job->IsBusy(); }));
+    const lyric_config* job_settings = &job->Settings();
+    ASSERT_EQ(job->Candidates().size(), 2u);
+    EXPECT_EQ(job->Candidates()[0].settings, job_settings);  // the job's own list ranks by its copy
+    ASSERT_TRUE(job->NextResult(t, true));
+    ASSERT_TRUE(PumpUntil([&] { return owned.GetResult().loaded; }));
+    ReleaseLoader(job);
+
+    EXPECT_EQ(owned.GetResult().settings, &owner_settings);
+    lyric_data_list cached;
+    ASSERT_TRUE(lyric_cache::CacheLookup(t->get_path(), 0, nullptr, nullptr, cached));
+    ASSERT_EQ(cached.size(), 2u);
+    for (const lyric_data& c : cached) EXPECT_EQ(c.settings, nullptr);
+    EXPECT_TRUE(cached[0].RanksBefore(cached[1]) || !cached[1].RanksBefore(cached[0]));
+
+    // A lyric chosen elsewhere replaces the holder's whatever its request, pointed at the owner's settings.
+    lyric_data chosen = cached[1];
+    chosen.settings = job_settings;
+    owned.SetRequest(m_request + 1);
+    owned.Replace(chosen);
+    EXPECT_EQ(owned.GetResult().text, L"two");
+    EXPECT_EQ(owned.GetResult().settings, &owner_settings);
+}
+
 TEST_F(JobTest, StreamQueryKeyKeepsSongsApart) {
     settings.auto_download_save = true;
     g_sources[0].adds = 1;
@@ -429,6 +467,46 @@ TEST_F(JobTest, NextResultDeliversDownloadsContinuesAndWraps) {
     EXPECT_EQ(holder.GetResult().path, L"online://1/0");
     EXPECT_FALSE(job->GetResult(2));  // not loaded
     EXPECT_FALSE(job->GetResult(9));
+}
+
+// A text of blanks, tabs and line breaks alone is no lyric: no stage keeps it, a download of one leaves
+// its candidate unloaded, and it is not saved.
+TEST_F(JobTest, ABlankLyricIsNoLyric) {
+    auto t = Track(L"e.mp3", "title=E\nlyrics=\nunsynced lyrics= \\t\\r\\n \n");
+    WriteTestFile(m_dir + L"\\e.lrc", "[00:01.00]beside the track");
+    SearchAndWait(t);
+    ASSERT_EQ(job->Candidates().size(), 1u);  // the empty tags hide nothing
+    EXPECT_EQ(job->Candidates()[0].kind, lyric_kind_local_file);
+    EXPECT_FALSE(job->FoundTag());
+
+    ReleaseLoader(job);
+    auto bom = Track(L"f.mp3", "title=F\n");
+    WriteTestFile(m_dir + L"\\f.lrc", "\xEF\xBB\xBF");  // a byte-order mark and nothing else
+    SearchAndWait(bom);
+    EXPECT_TRUE(job->Candidates().empty());
+    EXPECT_FALSE(job->FoundLocal());
+
+    // Online: the download yields blanks.
+    ReleaseLoader(job);
+    settings.use_viewlyrics = true;
+    g_sources[0].adds = 1;
+    g_sources[0].blank = true;
+    auto online = Track(L"g.mp3", "title=G\n");
+    SearchAndWait(online, true, true);
+    ASSERT_EQ(job->Candidates().size(), 1u);
+    EXPECT_TRUE(NextAndWait(online));
+    EXPECT_EQ(g_sources[0].downloads, 1);
+    EXPECT_FALSE(holder.GetResult().loaded);
+    EXPECT_TRUE(holder.GetResult().text.empty());
+    EXPECT_FALSE(job->Candidates()[0].loaded);
+    EXPECT_FALSE(job->SaveCurrent(lyric_save_none, online));
+
+    // A text the owner made blank is not saved, in any mode, and marks nothing.
+    ASSERT_TRUE(job->SetResultText(L"\r\n  \t"));
+    for (lyric_save_mode mode : {lyric_save_none, lyric_save_tag, lyric_save_profile_folder}) {
+        EXPECT_FALSE(job->SaveCurrent(mode, online)) << mode;
+        EXPECT_EQ(job->Candidates()[0].save_tick, 0u);
+    }
 }
 
 TEST_F(JobTest, BusyJobRefusesTheOwner) {

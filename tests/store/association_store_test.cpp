@@ -104,6 +104,13 @@ TEST_F(StoreTest, LookupTable) {
         {"subsong picks its own", "<Association src=\"C:\\m\\t.cue\" index=\"1\">" + A + "</Association>\r\n<Association src=\"C:\\m\\t.cue\" index=\"2\">" + B +
              "</Association>\r\n", L"C:\\m\\t.cue", 2, b, nullptr},
         {"other track", "<Association src=\"C:\\m\\u.mp3\" index=\"0\">" + A + "</Association>\r\n", L"C:\\m\\t.mp3", 0, L"", nullptr},
+        // Earlier builds stored paths joined with two backslashes; the two opening a UNC path stay two.
+        {"doubled separators", "<Association src=\"C:\\\\m\\\\t.mp3\" index=\"0\">" + A + "</Association>\r\n",
+         L"C:\\m\\t.mp3", 0, a, nullptr},
+        {"UNC", "<Association src=\"\\\\srv\\share\\\\t.mp3\" index=\"0\">" + A + "</Association>\r\n",
+         L"\\\\srv\\share\\t.mp3", 0, a, nullptr},
+        {"UNC is not a folder", "<Association src=\"\\srv\\share\\t.mp3\" index=\"0\">" + A + "</Association>\r\n",
+         L"\\\\srv\\share\\t.mp3", 0, L"", nullptr},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -153,6 +160,17 @@ TEST_F(StoreTest, AddUpdatesOrAppendsAndForgetsTheOldCodePage) {
     EXPECT_EQ(cp, -1);
     ASSERT_TRUE(AssociationCodePage(a, cp));  // subsong 1 still names a with its code page
     EXPECT_EQ(cp, 936);
+
+    // Another subsong takes over an element with an empty index, which the lookup would pick first.
+    std::wstring cue = File(L"t.cue", "audio"), c = File(L"c.lrc");
+    Profile("<Association src=\"" + U8(cue) + "\" index=\"\">" + U8(a) + "</Association>\r\n");
+    ASSERT_TRUE(AddAssociation(cue, c, 2));
+    std::wstring lyric;
+    ASSERT_TRUE(FindAssociatedLyric(cue, 2, lyric));
+    EXPECT_EQ(lyric, c);
+    xml = Xml();
+    EXPECT_EQ(xml.find("index=\"\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<Association", xml.find("<Association") + 1), std::string::npos) << xml;
 
     // A missing lyric file: the profile is not even opened.
     FILETIME t = WriteTime(m_xml);
@@ -209,6 +227,16 @@ TEST_F(StoreTest, CodePageOfTheAssociationWinsOverTheAssumedOne) {
     EXPECT_EQ(text, L"\x4E2D\x6587");
     ASSERT_TRUE(LoadLyricFile(plain, text, settings, true));
     EXPECT_EQ(text, L"\xE9t\xE9");
+
+    // A lyric file stored by an earlier build with a doubled separator is the same file.
+    std::wstring doubled = gbk;
+    doubled.insert(doubled.rfind(L'\\'), L"\\");
+    Profile("<Association src=\"C:\\t.mp3\" index=\"0\" codepage=\"936\">" + U8(doubled) + "</Association>\r\n");
+    int cp = 0;
+    ASSERT_TRUE(AssociationCodePage(gbk, cp));
+    EXPECT_EQ(cp, 936);
+    ASSERT_TRUE(LoadLyricFile(gbk, text, settings, true));
+    EXPECT_EQ(text, L"\x4E2D\x6587");
 }
 
 TEST_F(StoreTest, MalformedFileIsMovedAsideUnderANewName) {
@@ -331,6 +359,16 @@ TEST_F(StoreTest, TheSearchJobFindsTheAssociatedLyric) {
     ASSERT_TRUE(job->SearchTrack(t, true, false));
     for (int i = 0; i < 2000 && !(job->IsDone() && !job->IsBusy()); i++) Sleep(5);
     EXPECT_FALSE(job->FoundAssociation());
+    ReleaseLoader(job);
+
+    // A lyric file that decodes to nothing (a byte-order mark alone) is no lyric: the stage adds nothing.
+    std::wstring bom = File(L"bom.lrc", "\xEF\xBB\xBF");
+    ASSERT_TRUE(AddAssociation(track, bom, 0));
+    job = new lyric_loader(owner, settings, &request, &holder, false);
+    ASSERT_TRUE(job->SearchTrack(t, true, false));
+    for (int i = 0; i < 2000 && !(job->IsDone() && !job->IsBusy()); i++) Sleep(5);
+    EXPECT_FALSE(job->FoundAssociation());
+    EXPECT_TRUE(job->Candidates().empty());
     ReleaseLoader(job);
     DestroyWindow(owner);
 }

@@ -4,6 +4,7 @@
 #include "host.h"
 #include "host_tracks.h"
 #include "base/title_format.h"
+#include "config/verbose_log.h"
 #include "search/local_finder.h"
 #include "search/lyric_loader.h"
 #include "store/association_store.h"
@@ -172,7 +173,21 @@ TEST_F(SaveTest, EverySchemeWritesTheExpectedFile) {
         {"user folder, empty", lyric_save_user_folder, L"", false, true, L""},
         {"user folder, relative", lyric_save_user_folder, L"rel\\dir", false, true, L""},
         {"user folder, scriptable to nothing", lyric_save_user_folder, L"%nosuchfield%", true, true, L""},
+        // A pattern starting with a function: its whole result must be an absolute folder of plain names.
+        {"user folder, from a function", lyric_save_user_folder, L"$if(%artist%," + m_dir + L"\\S\\%artist%)", true, true,
+         m_dir + L"\\S\\Abba\\Abba -Waterloo.lrc"},
+        {"user folder, from the track's folder", lyric_save_user_folder, L"$directory_path(%path%)\\lyrics", true, true,
+         m_dir + L"\\lyrics\\Abba -Waterloo.lrc"},
+        {"user folder, from a function, relative", lyric_save_user_folder, L"$if(%artist%,S\\%artist%)", true, true, L""},
+        {"user folder, from a function, colon", lyric_save_user_folder, L"$if(%artist%," + m_dir + L"\\S:x)", true, true, L""},
+        {"user folder, from a function, question mark", lyric_save_user_folder, L"$if(%artist%," + m_dir + L"\\S?)", true, true,
+         L""},
+        {"user folder, from a function, climbing", lyric_save_user_folder, L"$if(%artist%," + m_dir + L"\\S\\..\\..\\x)", true,
+         true, L""},
+        {"user folder, from a function, device", lyric_save_user_folder, L"$if(%artist%," + m_dir + L"\\S\\CON)", true, true, L""},
+        {"user folder, from a function, to nothing", lyric_save_user_folder, L"$if(%nosuchfield%,C:\\x)", true, true, L""},
     };
+    cfg_verbose_log = 1;
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         test_remove_tree(m_lyrics);
@@ -182,7 +197,13 @@ TEST_F(SaveTest, EverySchemeWritesTheExpectedFile) {
         Search(t);
         std::vector<std::wstring> before;
         ListFiles(m_dir, L"", before);
+        size_t seen = 0;
+        s_player->console_out().lines_since(seen);
         EXPECT_EQ(job->SaveResult(r.mode, t, 0), !r.expected.empty());
+        std::vector<string8> lines = s_player->console_out().lines_since(seen);
+        bool said = false;
+        for (const auto& l : lines) said |= l.find("brisquel: SaveResult: ") == 0;
+        EXPECT_EQ(said, r.expected.empty()) << lines.size();  // every refusal says why
         if (!r.expected.empty()) {
             EXPECT_EQ(ReadTestFile(r.expected), r.synced ? "[00:01.00]Waterloo\r\nline \xC3\xA9" : "Waterloo\r\nline \xC3\xA9");
         } else {
@@ -195,8 +216,11 @@ TEST_F(SaveTest, EverySchemeWritesTheExpectedFile) {
         EXPECT_NE(job->Candidates()[0].save_tick, 0u);  // marked whatever the result
         test_remove_tree(m_dir + L"\\user");
         test_remove_tree(m_dir + L"\\L");
+        test_remove_tree(m_dir + L"\\S");
+        test_remove_tree(m_dir + L"\\lyrics");
         DeleteFileW((m_dir + L"\\Abba -Waterloo.lrc").c_str());
     }
+    cfg_verbose_log = 0;
 }
 
 TEST_F(SaveTest, NothingModesOutOfRangeAndOtherTracks) {
