@@ -1,6 +1,7 @@
 // The parsed form of one lyric as a lyrics window shows it: LRC text in, timed (or plain) lines out, and the
 // text form back. No lock: the owning window uses it on the main thread.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ public:
     // Longest text parsed, in characters (far beyond any real lyric); a longer one is cut at its last line
     // end within the limit. ToText without stamps stops adding lines at the same length.
     static constexpr size_t max_text_length = 1u << 20;
+    // Clear keeps the sheet's buffers for the next parse (a fresh block of this size costs more than the parse
+    // under Wine's heap), each up to the size of the longest text a sheet reads; larger ones are given back.
+    static constexpr size_t max_kept_bytes = (max_text_length + 1) * sizeof(wchar_t);
 
     // Seconds added to the playback time when looking up the current line (positive: lines come earlier).
     double offset = 0;
@@ -75,7 +79,8 @@ public:
     // Header-line kinds of ClassifyTagLine.
     enum { tag_other = 0, tag_offset = 2, tag_ti = 3, tag_ar = 4, tag_al = 5, tag_by = 6, tag_lg = 7 };
 
-    // Empty text: false, nothing changes. Otherwise rebuilds the sheet from text and returns true.
+    // Empty text: false, nothing changes. Otherwise rebuilds the sheet from text and returns true. The text
+    // may be the sheet's own raw_text (ToText's result sent back to be parsed again).
     bool Parse(const wchar_t* text);
     bool Parse(const std::wstring& text) { return Parse(text.c_str()); }
     // Not synced: raw_text as it is. Synced: raw_text rebuilt from the lines, with or without timestamps.
@@ -98,7 +103,36 @@ public:
     static std::wstring FormatStamp(double time);
 
 private:
+    // One timestamp as the parse finds it; the lines are made from these once they are in order.
+    struct stamp {
+        double time;
+        const wchar_t* words;
+        uint32_t size;
+        uint32_t order;  // place in the text: equal times keep it
+    };
+    // A group of lines with identical words, as ToText writes them: its first and last line, the lines
+    // between chained through m_next_in_group.
+    struct word_group {
+        uint32_t first, last;
+    };
+    // A slot of ToText's open-addressing table of words: a group and the hash of its words.
+    struct group_slot {
+        uint32_t group, hash;
+    };
+
+    void ClearParsed();
+    void GiveBackOversized();
     void ParseLines();
+    void WriteWithStamps();
+
+    // Kept from parse to parse: the words buffer the lines point into (reused only while no copy of a line
+    // elsewhere still holds it), the stamp lists of a parse and the tables of ToText.
+    std::shared_ptr<wchar_t[]> m_words;
+    size_t m_words_size = 0;
+    std::vector<stamp> m_firsts, m_repeats;
+    std::vector<group_slot> m_slots;
+    std::vector<word_group> m_groups;
+    std::vector<uint32_t> m_next_in_group;
 };
 
 // The next line at cursor, terminator included (CR, LF, CR LF or LF CR); advances cursor past it. The view
