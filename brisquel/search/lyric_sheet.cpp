@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 #include <emmintrin.h>
 
 #include "text/string_utils.h"
@@ -188,6 +189,29 @@ std::wstring_view ReadLine(const wchar_t*& cursor) {
     return std::wstring_view(start, (size_t)(p - start));
 }
 
+lyric_sheet& lyric_sheet::operator=(lyric_sheet&& o) noexcept {
+    if (this == &o) return *this;
+    offset = o.offset;
+    lines = std::move(o.lines);
+    tag_lines = std::move(o.tag_lines);
+    raw_text = std::move(o.raw_text);
+    synced = o.synced;
+    current_index = o.current_index;
+    current_line_text = std::move(o.current_line_text);
+    m_words = std::move(o.m_words);
+    m_words_data = std::exchange(o.m_words_data, nullptr);
+    m_words_size = std::exchange(o.m_words_size, 0);
+    m_firsts = std::move(o.m_firsts);
+    m_repeats = std::move(o.m_repeats);
+    m_slots = std::move(o.m_slots);
+    m_groups = std::move(o.m_groups);
+    m_next_in_group = std::move(o.m_next_in_group);
+    for (lyric_line& line : lines)
+        if (line.text.m_home == &o.m_words) line.text.m_home = &m_words;
+    o.Clear();
+    return *this;
+}
+
 void lyric_sheet::Clear() {
     raw_text.clear();
     ClearParsed();
@@ -257,11 +281,12 @@ void lyric_sheet::ParseLines() {
     const size_t needed = raw_text.size() + 1;
     if (!m_words || m_words.use_count() > 1 || m_words_size < needed) {
         m_words.reset();
-        m_words = new_buffer(needed);
+        std::shared_ptr<wchar_t[]> fresh = new_buffer(needed);
+        m_words_data = fresh.get();
         m_words_size = needed;
+        m_words = std::move(fresh);
     }
-    std::shared_ptr<const wchar_t[]> owner = m_words;
-    wchar_t* out = m_words.get();
+    wchar_t* out = m_words_data;
 
     // The stamps are gathered and sorted as plain records; the lines, which share the words buffer, are made
     // once at the end. A line's first stamps usually ascend through the text, and its further stamps (a
@@ -273,11 +298,12 @@ void lyric_sheet::ParseLines() {
     // About one line per 40 characters, as in most lyrics.
     firsts.reserve(raw_text.size() / 40 + 16);
     uint32_t order = 0;
-    size_t timed = 0, plain = 0;
+    size_t timed = 0, plain = 0, raw_lines = 0;
     std::wstring value;
     const wchar_t* cursor = text;
     while (*cursor) {
         std::wstring_view raw = ReadLine(cursor);
+        ++raw_lines;
         const wchar_t* b = raw.data();
         const wchar_t* e = b + raw.size();
         while (e > b && is_line_space(e[-1])) --e;
@@ -336,24 +362,27 @@ void lyric_sheet::ParseLines() {
         } else if (!std::is_sorted(repeats.begin(), repeats.end(), before)) {
             std::sort(repeats.begin(), repeats.end(), before);
         }
-        // A line without words points at a literal " "; sharing the owner does no harm.
-        lines.reserve(firsts.size() + repeats.size());
+        // The lines are made in place, borrowing the words buffer. A line without words points at a literal
+        // " ", which a copy's reference to the buffer does not mind.
+        lines.resize(firsts.size() + repeats.size());
         auto f = firsts.begin(), r = repeats.begin();
-        while (f != firsts.end() || r != repeats.end()) {
+        for (lyric_line& line : lines) {
             const stamp& st = r == repeats.end() || (f != firsts.end() && before(*f, *r)) ? *f++ : *r++;
-            lines.push_back(lyric_line{st.time, lyric_words(owner, st.words, st.size)});
+            line.time = st.time;
+            line.text.Borrow(&m_words, st.words, st.size);
         }
         return;
     }
-    out = m_words.get();
+    out = m_words_data;
+    lines.resize(raw_lines);
     cursor = text;
-    while (*cursor) {
+    for (lyric_line& line : lines) {
         std::wstring_view raw = ReadLine(cursor);
         size_t e = raw.size();
         while (e && (raw[e - 1] == L'\r' || raw[e - 1] == L'\n')) --e;
         std::copy(raw.data(), raw.data() + e, out);
         out[e] = 0;
-        lines.push_back(lyric_line{0, lyric_words(owner, out, e)});
+        line.text.Borrow(&m_words, out, e);
         out += e + 1;
     }
 }

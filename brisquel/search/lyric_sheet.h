@@ -11,13 +11,25 @@
 // thousands of stamps costs its words once; every line of a parse shares the parse's buffer.
 class lyric_words {
 public:
+    typedef std::shared_ptr<const wchar_t[]> buffer;
+
     lyric_words() = default;
     lyric_words(std::wstring_view words);  // a buffer of its own
     lyric_words(const wchar_t* words) : lyric_words(std::wstring_view(words ? words : L"")) {}
     lyric_words(const std::wstring& words) : lyric_words(std::wstring_view(words)) {}
     // Words inside owner's buffer; data[size] must be a NUL.
-    lyric_words(std::shared_ptr<const wchar_t[]> owner, const wchar_t* data, size_t size)
-        : m_owner(std::move(owner)), m_data(data), m_size(size) {}
+    lyric_words(buffer owner, const wchar_t* data, size_t size) : m_owner(std::move(owner)), m_data(data), m_size(size) {}
+    // A copy or a move always holds a reference of its own (see Borrow).
+    lyric_words(const lyric_words& o) noexcept : m_owner(o.owner()), m_data(o.m_data), m_size(o.m_size) {}
+    lyric_words(lyric_words&& o) noexcept : lyric_words(static_cast<const lyric_words&>(o)) {}
+    lyric_words& operator=(const lyric_words& o) noexcept {
+        m_owner = o.owner();
+        m_home = nullptr;
+        m_data = o.m_data;
+        m_size = o.m_size;
+        return *this;
+    }
+    lyric_words& operator=(lyric_words&& o) noexcept { return *this = static_cast<const lyric_words&>(o); }
 
     const wchar_t* c_str() const { return m_data; }
     const wchar_t* data() const { return m_data; }
@@ -38,7 +50,21 @@ public:
     friend bool operator==(const lyric_words& a, const wchar_t* b) { return a.view() == std::wstring_view(b ? b : L""); }
 
 private:
-    std::shared_ptr<const wchar_t[]> m_owner;
+    friend class lyric_sheet;
+    // Words inside the buffer that *home holds, taking no reference of their own: the lines of a sheet, which
+    // the sheet drops before it lets go of that buffer (a reference per line would cost an interlocked
+    // operation per line and parse). Copied or moved, such words take a reference, so words taken out of a
+    // sheet keep their characters.
+    void Borrow(const buffer* home, const wchar_t* data, size_t size) {
+        m_owner.reset();
+        m_home = home;
+        m_data = data;
+        m_size = size;
+    }
+    const buffer& owner() const { return m_home ? *m_home : m_owner; }
+
+    buffer m_owner;
+    const buffer* m_home = nullptr;
     const wchar_t* m_data = L"";
     size_t m_size = 0;
 };
@@ -54,6 +80,14 @@ struct lyric_line {
 class lyric_sheet {
 public:
     typedef std::vector<lyric_line>::const_iterator line_pos;
+
+    lyric_sheet() = default;
+    // A copy's lines hold references to the words buffer, which neither sheet then reuses. A move takes the
+    // buffer along and points its lines at their new holder.
+    lyric_sheet(const lyric_sheet&) = default;
+    lyric_sheet& operator=(const lyric_sheet&) = default;
+    lyric_sheet(lyric_sheet&& o) noexcept { *this = std::move(o); }
+    lyric_sheet& operator=(lyric_sheet&& o) noexcept;
 
     // Longest text parsed, in characters (far beyond any real lyric); a longer one is cut at its last line
     // end within the limit. ToText without stamps stops adding lines at the same length.
@@ -125,9 +159,10 @@ private:
     void ParseLines();
     void WriteWithStamps();
 
-    // Kept from parse to parse: the words buffer the lines point into (reused only while no copy of a line
-    // elsewhere still holds it), the stamp lists of a parse and the tables of ToText.
-    std::shared_ptr<wchar_t[]> m_words;
+    // Kept from parse to parse: the words buffer the lines point into (reused only while no words copied out
+    // of the sheet still hold it), the stamp lists of a parse and the tables of ToText.
+    lyric_words::buffer m_words;
+    wchar_t* m_words_data = nullptr;
     size_t m_words_size = 0;
     std::vector<stamp> m_firsts, m_repeats;
     std::vector<group_slot> m_slots;

@@ -846,18 +846,56 @@ TEST(Reuse, TheSheetsOwnTextsAsInput) {
     expect_parsed_like_new(sheet, L"plain\r\nwords\n");
 }
 
-// Lines copied out of a sheet keep their words when the sheet reads its next text into its kept buffer.
-TEST(Reuse, LinesCopiedOutKeepTheirWords) {
+// Lines copied or moved out of a sheet keep their words when the sheet reads its next text into its kept
+// buffer; so do the lines of a copy of the sheet, and the lines of a sheet moved elsewhere.
+TEST(Reuse, LinesTakenOutKeepTheirWords) {
     lyric_sheet sheet;
     ASSERT_TRUE(sheet.Parse(timed_lines(50)));
     const lyric_line kept = sheet.lines[1];
     const lyric_words words = sheet.lines[2].text;
+    lyric_words moved = std::move(sheet.lines[3].text);
+    std::vector<lyric_line> list = sheet.lines;
+    const lyric_sheet copy = sheet;
+    lyric_sheet assigned;
+    ASSERT_TRUE(assigned.Parse(L"[00:09.00]gone"));
+    assigned = sheet;
     sheet.Clear();
     ASSERT_TRUE(sheet.Parse(timed_lines(50, 100).replace(10, 6, L"XXXXXX")));
     ASSERT_TRUE(sheet.Parse(std::wstring(3000, L'z') + L"\n" + timed_lines(50)));
     EXPECT_EQ(kept.text, L"line 1");
-    EXPECT_EQ(words, L"line 2");
     EXPECT_EQ(kept.time, 2);
+    EXPECT_EQ(words, L"line 2");
+    EXPECT_EQ(moved, L"line 3");
+    EXPECT_EQ(list[4].text, L"line 4");
+    for (const lyric_sheet* s : {&copy, (const lyric_sheet*)&assigned}) {
+        ASSERT_EQ(s->lines.size(), 50u);
+        EXPECT_EQ(s->lines[5].text, L"line 5");
+    }
+
+    // A sheet moved into another: its lines go along, and both sheets go on parsing on their own.
+    auto other_lines = [](double start) {
+        std::wstring text;
+        for (int i = 0; i < 20; ++i) text += lyric_sheet::FormatStamp(start + i) + L"other " + std::to_wstring(i) + L"\n";
+        return text;
+    };
+    lyric_sheet target;
+    ASSERT_TRUE(target.Parse(timed_lines(20, 500)));
+    lyric_sheet made(std::move(target));
+    const lyric_line from_made = made.lines[6];
+    ASSERT_TRUE(made.Parse(other_lines(900)));
+    EXPECT_EQ(from_made.text, L"line 6");
+    EXPECT_EQ(made.lines[7].text, L"other 7");
+    EXPECT_EQ(made.lines[7].time, 907);
+    EXPECT_TRUE(target.lines.empty());
+    ASSERT_TRUE(target.Parse(timed_lines(10)));
+    expect_parsed_like_new(target, timed_lines(10));
+    target = std::move(made);
+    const lyric_line from_target = target.lines[8];
+    ASSERT_TRUE(target.Parse(timed_lines(20, 300)));
+    EXPECT_EQ(from_target.text, L"other 8");
+    EXPECT_EQ(target.lines[0].text, L"line 0");
+    target = std::move(target);
+    EXPECT_EQ(target.lines.size(), 20u);
 }
 
 // Clear then Parse, as the window does for every new track, reads into the buffers of the texts before: once
