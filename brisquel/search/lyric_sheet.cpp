@@ -98,7 +98,7 @@ int64_t stamp_hundredths(double time) {
     return (int64_t)hundredths;
 }
 
-// "[", the hours and ":" from one hour on, "mm:ss.ff]".
+// Room for the longest stamp: "[", up to 11 digits of hours and ":", then "mm:ss.ff]".
 constexpr size_t max_stamp_chars = 48;
 
 size_t stamp_length(int64_t c) {
@@ -527,7 +527,8 @@ const std::wstring& lyric_sheet::ToText(bool with_stamps) {
     auto strip = [](wchar_t c) { return c == L' ' || c == L'\r' || c == L'\n'; };
     while (e > b && strip(raw_text[e - 1])) --e;
     while (b < e && strip(raw_text[b])) ++b;
-    raw_text = raw_text.substr(b, e - b);
+    raw_text.erase(e);  // in place, keeping the buffer
+    raw_text.erase(0, b);
     return raw_text;
 }
 

@@ -92,8 +92,9 @@ public:
     // Longest text parsed, in characters (far beyond any real lyric); a longer one is cut at its last line
     // end within the limit. ToText without stamps stops adding lines at the same length.
     static constexpr size_t max_text_length = 1u << 20;
-    // Clear keeps the sheet's buffers for the next parse (a fresh block of this size costs more than the parse
-    // under Wine's heap), each up to the size of the longest text a sheet reads; larger ones are given back.
+    // Clear keeps the sheet's buffers for the next parse, each up to the size of the longest text a sheet
+    // reads; larger ones are given back. (A fresh large block is faulted in page by page, which costs more
+    // than parsing into a kept one.)
     static constexpr size_t max_kept_bytes = (max_text_length + 1) * sizeof(wchar_t);
 
     // Seconds added to the playback time when looking up the current line (positive: lines come earlier).
