@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <utility>
 #include <emmintrin.h>
-#include <unordered_map>
 
 #include "text/string_utils.h"
 
@@ -27,7 +29,7 @@ bool equals_folded(const wchar_t* s, const wchar_t* lower, size_t n) {
 
 const wchar_t k_crlf[] = L"\r\n";
 
-// A parse's words buffer, written once and then shared by its lines.
+// A words buffer, shared by the lines that point into it.
 std::shared_ptr<wchar_t[]> new_buffer(size_t chars) { return std::shared_ptr<wchar_t[]>(new wchar_t[chars]); }
 
 // Digit k counts digit * 0.1^k; beyond 15 digits nothing a double can hold is left. Up to nine digits stay in
@@ -86,6 +88,82 @@ size_t bounded_length(const wchar_t* text, size_t max) {
     return max + 1;
 }
 
+// FormatStamp's time in hundredths: truncated (0.999 s is [00:00.99]), absorbing up to 10 us, since a time
+// read from a stamp, or moved by an offset read from an offset line, may lie a hair below the hundredth it
+// stands for. Negative and NaN times are 0.
+int64_t stamp_hundredths(double time) {
+    if (!(time > 0)) time = 0;
+    double hundredths = std::floor(time * 100 + 0.001);
+    if (hundredths > 9e15) hundredths = 9e15;
+    return (int64_t)hundredths;
+}
+
+// Room for the longest stamp: "[", up to 11 digits of hours and ":", then "mm:ss.ff]".
+constexpr size_t max_stamp_chars = 48;
+
+size_t stamp_length(int64_t c) {
+    if (c < 360000) return 10;
+    size_t digits = 1;
+    for (int64_t h = c / 360000; h >= 10; h /= 10) ++digits;
+    return 11 + digits;
+}
+
+size_t write_stamp(int64_t c, wchar_t* buf) {
+    size_t n = 0;
+    buf[n++] = L'[';
+    if (c >= 360000) {
+        wchar_t hours[24];
+        size_t k = 0;
+        for (int64_t h = c / 360000; h; h /= 10) hours[k++] = (wchar_t)(L'0' + h % 10);
+        while (k) buf[n++] = hours[--k];
+        buf[n++] = L':';
+        c %= 360000;
+    }
+    auto two = [&](int64_t v) {
+        buf[n++] = (wchar_t)(L'0' + v / 10);
+        buf[n++] = (wchar_t)(L'0' + v % 10);
+    };
+    two(c / 6000);
+    buf[n++] = L':';
+    two(c / 100 % 60);
+    buf[n++] = L'.';
+    two(c % 100);
+    buf[n++] = L']';
+    return n;
+}
+
+// A hash of a line's words for ToText's table: two multiply chains over pairs of characters, run side by
+// side, then mixed.
+uint32_t hash_words(const wchar_t* p, size_t n) {
+    uint32_t a = 0x811C9DC5u ^ (uint32_t)n, b = 0x9E3779B9u;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p + i, 4);
+        std::memcpy(&y, p + i + 2, 4);
+        a = (a ^ x) * 0x01000193u;
+        b = (b ^ y) * 0x85EBCA6Bu;
+    }
+    for (; i < n; ++i) a = (a ^ p[i]) * 0x01000193u;
+    uint32_t h = a ^ (b * 0xC2B2AE35u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// Makes room for chars characters in text, growing to exactly that rather than doubling (which would
+// overshoot what a sheet keeps); what text holds stays.
+void reserve_exact(std::wstring& text, size_t chars) {
+    if (chars <= text.capacity()) return;
+    std::wstring grown;
+    grown.reserve(chars);
+    grown.assign(text);
+    text.swap(grown);
+}
+
 }  // namespace
 
 lyric_words::lyric_words(std::wstring_view words) {
@@ -111,16 +189,58 @@ std::wstring_view ReadLine(const wchar_t*& cursor) {
     return std::wstring_view(start, (size_t)(p - start));
 }
 
+lyric_sheet& lyric_sheet::operator=(lyric_sheet&& o) noexcept {
+    if (this == &o) return *this;
+    offset = o.offset;
+    lines = std::move(o.lines);
+    tag_lines = std::move(o.tag_lines);
+    raw_text = std::move(o.raw_text);
+    synced = o.synced;
+    current_index = o.current_index;
+    current_line_text = std::move(o.current_line_text);
+    m_words = std::move(o.m_words);
+    m_words_data = std::exchange(o.m_words_data, nullptr);
+    m_words_size = std::exchange(o.m_words_size, 0);
+    m_firsts = std::move(o.m_firsts);
+    m_repeats = std::move(o.m_repeats);
+    m_slots = std::move(o.m_slots);
+    m_groups = std::move(o.m_groups);
+    m_next_in_group = std::move(o.m_next_in_group);
+    for (lyric_line& line : lines)
+        if (line.text.m_home == &o.m_words) line.text.m_home = &m_words;
+    o.Clear();
+    return *this;
+}
+
 void lyric_sheet::Clear() {
-    offset = 0;
-    // A list grown by a huge text is given back rather than kept for the next one.
-    if (lines.capacity() > 4096) std::vector<lyric_line>().swap(lines);
-    else lines.clear();
-    tag_lines.clear();
     raw_text.clear();
+    ClearParsed();
+}
+
+// Everything but raw_text, keeping the buffers.
+void lyric_sheet::ClearParsed() {
+    offset = 0;
+    lines.clear();
+    tag_lines.clear();
     synced = false;
     current_index = 0;
     current_line_text.clear();
+    GiveBackOversized();
+}
+
+// A list grown past what the longest readable text needs (a pathological text of stamps), or raw_text grown
+// by ToText past that length, is given back rather than kept.
+void lyric_sheet::GiveBackOversized() {
+    auto trim = [](auto& list) {
+        if (list.capacity() * sizeof(list[0]) > max_kept_bytes) std::remove_reference_t<decltype(list)>().swap(list);
+    };
+    trim(lines);
+    trim(m_firsts);
+    trim(m_repeats);
+    trim(m_slots);
+    trim(m_groups);
+    trim(m_next_in_group);
+    if (raw_text.empty() && raw_text.capacity() > max_text_length) std::wstring().swap(raw_text);
 }
 
 bool lyric_sheet::Parse(const wchar_t* text) {
@@ -135,10 +255,20 @@ bool lyric_sheet::Parse(const wchar_t* text) {
                 break;
             }
     }
-    // The text may be our own raw_text (a caller re-parsing ToText's result), so copy before clearing.
-    std::wstring copy(text, length);
-    Clear();
-    raw_text = std::move(copy);
+    // The text may lie in our own raw_text (the window parsing ToText's result again): then it is moved to
+    // the front in place. Any other text of ours (a line's words, a header line) is copied before it goes.
+    const uintptr_t own = (uintptr_t)raw_text.data(), at = (uintptr_t)text;
+    if (at >= own && at < own + raw_text.size() * sizeof(wchar_t)) {
+        size_t start = (size_t)(at - own) / sizeof(wchar_t);
+        raw_text.resize(start + length);
+        raw_text.erase(0, start);
+    } else {
+        if (raw_text.capacity() > max_text_length) std::wstring().swap(raw_text);
+        raw_text.clear();
+        reserve_exact(raw_text, length);
+        raw_text.assign(text, length);
+    }
+    ClearParsed();
     ParseLines();
     return true;
 }
@@ -146,29 +276,34 @@ bool lyric_sheet::Parse(const wchar_t* text) {
 void lyric_sheet::ParseLines() {
     const wchar_t* text = raw_text.c_str();
     // Every line's words with their NUL fit in the length of their text line; the text's last line may lack a
-    // terminator, hence the one more.
-    std::shared_ptr<wchar_t[]> buffer = new_buffer(raw_text.size() + 1);
-    std::shared_ptr<const wchar_t[]> owner = buffer;
-    wchar_t* out = buffer.get();
+    // terminator, hence the one more. The buffer of the last parse serves when it is large enough and no
+    // line copied out of the sheet still points into it.
+    const size_t needed = raw_text.size() + 1;
+    if (!m_words || m_words.use_count() > 1 || m_words_size < needed) {
+        m_words.reset();
+        std::shared_ptr<wchar_t[]> fresh = new_buffer(needed);
+        m_words_data = fresh.get();
+        m_words_size = needed;
+        m_words = std::move(fresh);
+    }
+    wchar_t* out = m_words_data;
 
     // The stamps are gathered and sorted as plain records; the lines, which share the words buffer, are made
     // once at the end. A line's first stamps usually ascend through the text, and its further stamps (a
     // chorus sung again) ascend among themselves, so they are kept apart and merged.
-    struct stamp {
-        double time;
-        const wchar_t* words;
-        uint32_t size;
-        uint32_t order;  // place in the text: equal times keep it
-    };
-    std::vector<stamp> firsts, repeats;
+    std::vector<stamp>& firsts = m_firsts;
+    std::vector<stamp>& repeats = m_repeats;
+    firsts.clear();
+    repeats.clear();
     // About one line per 40 characters, as in most lyrics.
     firsts.reserve(raw_text.size() / 40 + 16);
     uint32_t order = 0;
-    size_t timed = 0, plain = 0;
+    size_t timed = 0, plain = 0, raw_lines = 0;
     std::wstring value;
     const wchar_t* cursor = text;
     while (*cursor) {
         std::wstring_view raw = ReadLine(cursor);
+        ++raw_lines;
         const wchar_t* b = raw.data();
         const wchar_t* e = b + raw.size();
         while (e > b && is_line_space(e[-1])) --e;
@@ -227,24 +362,27 @@ void lyric_sheet::ParseLines() {
         } else if (!std::is_sorted(repeats.begin(), repeats.end(), before)) {
             std::sort(repeats.begin(), repeats.end(), before);
         }
-        // A line without words points at a literal " "; sharing the owner does no harm.
-        lines.reserve(firsts.size() + repeats.size());
+        // The lines are made in place, borrowing the words buffer. A line without words points at a literal
+        // " ", which a copy's reference to the buffer does not mind.
+        lines.resize(firsts.size() + repeats.size());
         auto f = firsts.begin(), r = repeats.begin();
-        while (f != firsts.end() || r != repeats.end()) {
+        for (lyric_line& line : lines) {
             const stamp& st = r == repeats.end() || (f != firsts.end() && before(*f, *r)) ? *f++ : *r++;
-            lines.push_back(lyric_line{st.time, lyric_words(owner, st.words, st.size)});
+            line.time = st.time;
+            line.text.Borrow(&m_words, st.words, st.size);
         }
         return;
     }
-    out = buffer.get();
+    out = m_words_data;
+    lines.resize(raw_lines);
     cursor = text;
-    while (*cursor) {
+    for (lyric_line& line : lines) {
         std::wstring_view raw = ReadLine(cursor);
         size_t e = raw.size();
         while (e && (raw[e - 1] == L'\r' || raw[e - 1] == L'\n')) --e;
         std::copy(raw.data(), raw.data() + e, out);
         out[e] = 0;
-        lines.push_back(lyric_line{0, lyric_words(owner, out, e)});
+        line.text.Borrow(&m_words, out, e);
         out += e + 1;
     }
 }
@@ -346,32 +484,8 @@ int lyric_sheet::ClassifyTagLine(std::wstring_view line, std::wstring* value) {
 }
 
 std::wstring lyric_sheet::FormatStamp(double time) {
-    if (!(time > 0)) time = 0;  // negative and NaN
-    // Truncated to hundredths (0.999 s is [00:00.99]), absorbing up to 10 us: a time read from a stamp, or
-    // moved by an offset read from an offset line, may lie a hair below the hundredth it stands for.
-    double hundredths = std::floor(time * 100 + 0.001);
-    if (hundredths > 9e15) hundredths = 9e15;
-    int64_t c = (int64_t)hundredths;
-    wchar_t buf[48];
-    size_t n = 0;
-    buf[n++] = L'[';
-    if (c >= 360000) {
-        std::wstring hours = Int64ToText(c / 360000);
-        for (wchar_t h : hours) buf[n++] = h;
-        buf[n++] = L':';
-        c %= 360000;
-    }
-    auto two = [&](int64_t v) {
-        buf[n++] = (wchar_t)(L'0' + v / 10);
-        buf[n++] = (wchar_t)(L'0' + v % 10);
-    };
-    two(c / 6000);
-    buf[n++] = L':';
-    two(c / 100 % 60);
-    buf[n++] = L'.';
-    two(c % 100);
-    buf[n++] = L']';
-    return std::wstring(buf, n);
+    wchar_t buf[max_stamp_chars];
+    return std::wstring(buf, write_stamp(stamp_hundredths(time), buf));
 }
 
 const std::wstring& lyric_sheet::ToText(bool with_stamps) {
@@ -394,20 +508,7 @@ const std::wstring& lyric_sheet::ToText(bool with_stamps) {
         }
         raw_text += k_crlf;
 
-        // Lines with identical words become one line with all their stamps, in order of first appearance.
-        std::unordered_map<std::wstring_view, size_t> group_of;
-        std::vector<std::vector<size_t>> groups;
-        group_of.reserve(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            auto it = group_of.emplace(std::wstring_view(lines[i].text), groups.size());
-            if (it.second) groups.emplace_back();
-            groups[it.first->second].push_back(i);
-        }
-        for (const std::vector<size_t>& group : groups) {
-            for (size_t i : group) raw_text += FormatStamp(lines[i].time);
-            raw_text += lines[group.front()].text;
-            raw_text += k_crlf;
-        }
+        WriteWithStamps();
         return raw_text;
     }
 
@@ -426,8 +527,61 @@ const std::wstring& lyric_sheet::ToText(bool with_stamps) {
     auto strip = [](wchar_t c) { return c == L' ' || c == L'\r' || c == L'\n'; };
     while (e > b && strip(raw_text[e - 1])) --e;
     while (b < e && strip(raw_text[b])) ++b;
-    raw_text = raw_text.substr(b, e - b);
+    raw_text.erase(e);  // in place, keeping the buffer
+    raw_text.erase(0, b);
     return raw_text;
+}
+
+// The lines after the header: lines with identical words become one line with all their stamps, in order
+// of first appearance. The groups are found through an open-addressing table and the text is sized once, so
+// the only allocations are the kept tables growing and raw_text growing past its largest size so far.
+void lyric_sheet::WriteWithStamps() {
+    const uint32_t none = UINT32_MAX;
+    const size_t n = lines.size();
+    size_t table_size = 16;
+    while (table_size < 2 * n) table_size *= 2;
+    const size_t mask = table_size - 1;
+    m_slots.assign(table_size, group_slot{none, 0});
+    m_groups.clear();
+    m_next_in_group.resize(n);
+    size_t chars = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const lyric_words& words = lines[i].text;
+        const uint32_t hash = hash_words(words.data(), words.size());
+        chars += stamp_length(stamp_hundredths(lines[i].time));
+        m_next_in_group[i] = none;
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            group_slot& slot = m_slots[s];
+            if (slot.group == none) {
+                slot = group_slot{(uint32_t)m_groups.size(), hash};
+                m_groups.push_back(word_group{(uint32_t)i, (uint32_t)i});
+                chars += words.size() + 2;
+                break;
+            }
+            if (slot.hash != hash) continue;
+            word_group& group = m_groups[slot.group];
+            const lyric_words& first = lines[group.first].text;
+            // Repeated stamps of one text line share its words, so most equal words are the same characters.
+            if (first.size() == words.size() &&
+                (first.data() == words.data() || std::wmemcmp(first.data(), words.data(), words.size()) == 0)) {
+                m_next_in_group[group.last] = (uint32_t)i;
+                group.last = (uint32_t)i;
+                break;
+            }
+        }
+    }
+    const size_t header = raw_text.size();
+    reserve_exact(raw_text, header + chars);
+    raw_text.resize(header + chars);
+    wchar_t* out = raw_text.data() + header;
+    for (const word_group& group : m_groups) {
+        for (uint32_t i = group.first; i != none; i = m_next_in_group[i])
+            out += write_stamp(stamp_hundredths(lines[i].time), out);
+        const lyric_words& words = lines[group.first].text;
+        out = std::copy(words.begin(), words.end(), out);
+        *out++ = L'\r';
+        *out++ = L'\n';
+    }
 }
 
 lyric_sheet::line_pos lyric_sheet::LineAt(double time) {

@@ -3,12 +3,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <new>
 #include <random>
 
 #include "search/lyric_sheet.h"
 #include "text/string_utils.h"
 
+// Allocations through operator new while a test counts them. The C++ runtime's DLL allocates its strings
+// through its own operator new, so what is seen is the sheet's lists, word buffers and tables, not the
+// characters of its strings.
 namespace {
+bool g_counting = false;
+size_t g_allocations = 0;
+void* counted_alloc(size_t n) {
+    if (g_counting) ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+void* operator new(size_t n) { return counted_alloc(n); }
+void* operator new[](size_t n) { return counted_alloc(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Counts the allocations of what runs inside it.
+template <typename F>
+size_t allocations_of(F&& f) {
+    g_allocations = 0;
+    g_counting = true;
+    f();
+    g_counting = false;
+    return g_allocations;
+}
 
 std::string narrow(const std::wstring& w) {
     std::string s;
@@ -674,6 +706,247 @@ TEST(BadInput, HundredThousandStampsInOneLine) {
     ASSERT_TRUE(again.Parse(written));
     EXPECT_EQ(again.lines.size(), (size_t)n);
     for (double t = 0; t < n * 0.05; t += 0.04) again.LineAt(t);
+}
+
+// ToText with stamps, written the plain way: the header, then every line's words looked up among the words
+// met so far, each group's stamps in line order before its words. What the sheet writes must stay this text
+// byte for byte.
+std::wstring reference_with_stamps(const lyric_sheet& sheet) {
+    std::wstring text;
+    for (const std::wstring& tag : sheet.tag_lines) text += tag + L"\r\n";
+    if (sheet.offset > 0.01 || sheet.offset < -0.01) {
+        text += L"[offset:";
+        AppendDecimal(text, (int)std::round(sheet.offset * 1000));
+        text += L"]\r\n";
+    }
+    text += L"\r\n";
+    std::map<std::wstring, size_t> group_of;
+    std::vector<std::pair<std::wstring, std::wstring>> groups;  // stamps, words
+    for (const lyric_line& line : sheet.lines) {
+        auto it = group_of.emplace(line.text.str(), groups.size());
+        if (it.second) groups.emplace_back(L"", line.text.str());
+        groups[it.first->second].first += lyric_sheet::FormatStamp(line.time);
+    }
+    for (const auto& g : groups) text += g.first + g.second + L"\r\n";
+    return text;
+}
+
+struct WrittenCase {
+    const wchar_t* text;
+    const wchar_t* with_stamps;
+};
+
+TEST(ToText, WithStampsByteForByte) {
+    const WrittenCase cases[] = {
+        // Equal words from different text lines join the group of the first; letter case makes another.
+        {L"[00:03.00]x\n[00:01.00]y\n[00:02.00]x\n[00:04.00]X\n",
+         L"\r\n[00:01.00]y\r\n[00:02.00][00:03.00]x\r\n[00:04.00]X\r\n"},
+        // Hour stamps, an offset, headers, and a stamp without words.
+        {L"[ar:A]\n[offset:-1500]\n[1:00:00.00]late\n[59:59.99]early\n[00:00.50]\n[25:00:00.05]late\n",
+         L"[ar:A]\r\n[offset:-1500]\r\n\r\n[00:00.50] \r\n[59:59.99]early\r\n[1:00:00.00][25:00:00.05]late\r\n"},
+        // Words that differ only at their end or in length, and words that are a prefix of others.
+        {L"[00:01.00]la la la 1\n[00:02.00]la la la 2\n[00:03.00]la la la\n[00:04.00]la la la 1\n[00:05.00]la\n",
+         L"\r\n[00:01.00][00:04.00]la la la 1\r\n[00:02.00]la la la 2\r\n[00:03.00]la la la\r\n[00:05.00]la\r\n"},
+        // Many stamps of one line, times that truncate to hundredths, non-ASCII words.
+        {L"[ti:T]\n[00:10.00][00:00.999][00:05.005]\u4e2d\u6587\n[00:07.00]\u00e9t\u00e9\n[offset:20]\n",
+         L"[ti:T]\r\n[offset:20]\r\n\r\n[00:00.99][00:05.00][00:10.00]\u4e2d\u6587\r\n[00:07.00]\u00e9t\u00e9\r\n"},
+    };
+    for (const WrittenCase& c : cases) {
+        lyric_sheet sheet;
+        ASSERT_TRUE(sheet.Parse(c.text));
+        ASSERT_TRUE(sheet.synced) << narrow(c.text);
+        EXPECT_EQ(narrow(reference_with_stamps(sheet)), narrow(c.with_stamps)) << narrow(c.text);
+        EXPECT_EQ(narrow(sheet.ToText(true)), narrow(c.with_stamps)) << narrow(c.text);
+        EXPECT_EQ(sheet.ToText(true), c.with_stamps) << narrow(c.text);  // again, on its own text's sheet
+    }
+}
+
+// Random sheets, parsed one after another into one sheet as the window does (Clear, Parse), written with
+// stamps: the text is the plain writer's, byte for byte.
+TEST(ToText, WithStampsMatchesThePlainWriterOnAReusedSheet) {
+    std::mt19937 rng(11);
+    const wchar_t* words[] = {L"la", L"la la", L"Chorus", L"", L"\u00e9t\u00e9", L"x [1] y", L"  ", L"\u4e2d\u6587",
+                              L"Oh", L"la la ", L"chorus", L"Oh oh oh, la la la"};
+    lyric_sheet sheet;
+    for (int round = 0; round < 400; ++round) {
+        std::wstring text;
+        if (rng() % 2) text += L"[ti:Title]\r\n[ar:Art]\n";
+        if (rng() % 2) text += L"[offset:" + std::to_wstring((int)(rng() % 20001) - 10000) + L"]\n";
+        int n = 1 + rng() % (round % 10 == 0 ? 3000 : 40);
+        for (int i = 0; i < n; ++i) {
+            for (int k = 1 + rng() % 3; k > 0; --k) text += lyric_sheet::FormatStamp((rng() % 1000000) / 100.0);
+            text += words[rng() % 12];
+            if (rng() % 4 == 0) text += std::to_wstring(rng() % 50);
+            text += (rng() % 2) ? L"\r\n" : L"\n";
+        }
+        sheet.Clear();
+        ASSERT_TRUE(sheet.Parse(text));
+        ASSERT_TRUE(sheet.synced);
+        std::wstring expected = reference_with_stamps(sheet);
+        ASSERT_EQ(sheet.ToText(true), expected) << narrow(text);
+        // Parsed again from its own raw_text, as a scroll-wheel notch does, it writes the same text.
+        sheet.offset += round % 3 - 1;
+        expected = reference_with_stamps(sheet);
+        ASSERT_EQ(sheet.ToText(true), expected);
+        ASSERT_TRUE(sheet.Parse(sheet.raw_text.c_str()));
+        ASSERT_EQ(sheet.ToText(true), expected);
+    }
+}
+
+// The lines of a text, as a new sheet parses it.
+std::vector<std::pair<double, std::wstring>> lines_of(const lyric_sheet& sheet) {
+    std::vector<std::pair<double, std::wstring>> v;
+    for (const lyric_line& l : sheet.lines) v.emplace_back(l.time, l.text);
+    return v;
+}
+
+void expect_parsed_like_new(const lyric_sheet& sheet, const std::wstring& text) {
+    lyric_sheet fresh;
+    ASSERT_TRUE(fresh.Parse(text));
+    EXPECT_EQ(sheet.raw_text, fresh.raw_text);
+    EXPECT_EQ(sheet.synced, fresh.synced);
+    EXPECT_EQ(lines_of(sheet), lines_of(fresh));
+    EXPECT_EQ(sheet.tag_lines, fresh.tag_lines);
+    EXPECT_EQ(sheet.offset, fresh.offset);
+}
+
+// A sheet that read a larger text before: its kept buffers may be the very input of the next parse.
+TEST(Reuse, TheSheetsOwnTextsAsInput) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(timed_lines(3000) + L"[ar:Someone Else]\n"));
+    sheet.Clear();
+    ASSERT_TRUE(sheet.Parse(L"[ti:Title]\n[offset:250]\n" + timed_lines(20) + L"[00:30.00][00:40.00]again\n"));
+    sheet.current_line_text = L"[00:01.00]current";
+
+    // The scroll wheel: ToText's own result, sent back, on and on.
+    for (int notch = 0; notch < 5; ++notch) {
+        sheet.offset += notch % 2 ? -1 : 2;
+        std::wstring copy = sheet.ToText(true);
+        ASSERT_TRUE(sheet.Parse(sheet.raw_text.c_str()));
+        expect_parsed_like_new(sheet, copy);
+    }
+    // A text that starts inside raw_text.
+    std::wstring tail = sheet.raw_text.substr(8);
+    ASSERT_TRUE(sheet.Parse(sheet.raw_text.c_str() + 8));
+    expect_parsed_like_new(sheet, tail);
+    // A line's words, a header line and the current line text, all of which the parse rebuilds.
+    std::wstring words = sheet.lines[3].text;
+    ASSERT_TRUE(sheet.Parse(sheet.lines[3].text.c_str()));
+    expect_parsed_like_new(sheet, words);
+    ASSERT_TRUE(sheet.Parse(L"[ti:Title]\n" + timed_lines(9)));
+    std::wstring tag = sheet.tag_lines[0];
+    ASSERT_TRUE(sheet.Parse(sheet.tag_lines[0].c_str()));
+    expect_parsed_like_new(sheet, tag);
+    sheet.current_line_text = L"[00:01.00]current";
+    ASSERT_TRUE(sheet.Parse(sheet.current_line_text.c_str()));
+    expect_parsed_like_new(sheet, L"[00:01.00]current");
+    // Not synced: raw_text is the text as given, read again in place.
+    ASSERT_TRUE(sheet.Parse(L"plain\r\nwords\n"));
+    ASSERT_TRUE(sheet.Parse(sheet.ToText(true).c_str()));
+    expect_parsed_like_new(sheet, L"plain\r\nwords\n");
+}
+
+// Lines copied or moved out of a sheet keep their words when the sheet reads its next text into its kept
+// buffer; so do the lines of a copy of the sheet, and the lines of a sheet moved elsewhere.
+TEST(Reuse, LinesTakenOutKeepTheirWords) {
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(timed_lines(50)));
+    const lyric_line kept = sheet.lines[1];
+    const lyric_words words = sheet.lines[2].text;
+    lyric_words moved = std::move(sheet.lines[3].text);
+    std::vector<lyric_line> list = sheet.lines;
+    const lyric_sheet copy = sheet;
+    lyric_sheet assigned;
+    ASSERT_TRUE(assigned.Parse(L"[00:09.00]gone"));
+    assigned = sheet;
+    sheet.Clear();
+    ASSERT_TRUE(sheet.Parse(timed_lines(50, 100).replace(10, 6, L"XXXXXX")));
+    ASSERT_TRUE(sheet.Parse(std::wstring(3000, L'z') + L"\n" + timed_lines(50)));
+    EXPECT_EQ(kept.text, L"line 1");
+    EXPECT_EQ(kept.time, 2);
+    EXPECT_EQ(words, L"line 2");
+    EXPECT_EQ(moved, L"line 3");
+    EXPECT_EQ(list[4].text, L"line 4");
+    for (const lyric_sheet* s : {&copy, (const lyric_sheet*)&assigned}) {
+        ASSERT_EQ(s->lines.size(), 50u);
+        EXPECT_EQ(s->lines[5].text, L"line 5");
+    }
+
+    // A sheet moved into another: its lines go along, and both sheets go on parsing on their own.
+    auto other_lines = [](double start) {
+        std::wstring text;
+        for (int i = 0; i < 20; ++i) text += lyric_sheet::FormatStamp(start + i) + L"other " + std::to_wstring(i) + L"\n";
+        return text;
+    };
+    lyric_sheet target;
+    ASSERT_TRUE(target.Parse(timed_lines(20, 500)));
+    lyric_sheet made(std::move(target));
+    const lyric_line from_made = made.lines[6];
+    ASSERT_TRUE(made.Parse(other_lines(900)));
+    EXPECT_EQ(from_made.text, L"line 6");
+    EXPECT_EQ(made.lines[7].text, L"other 7");
+    EXPECT_EQ(made.lines[7].time, 907);
+    EXPECT_TRUE(target.lines.empty());
+    ASSERT_TRUE(target.Parse(timed_lines(10)));
+    expect_parsed_like_new(target, timed_lines(10));
+    target = std::move(made);
+    const lyric_line from_target = target.lines[8];
+    ASSERT_TRUE(target.Parse(timed_lines(20, 300)));
+    EXPECT_EQ(from_target.text, L"other 8");
+    EXPECT_EQ(target.lines[0].text, L"line 0");
+    target = std::move(target);
+    EXPECT_EQ(target.lines.size(), 20u);
+}
+
+// Clear then Parse, as the window does for every new track, reads into the buffers of the texts before: once
+// the sheet has read its largest text, parsing, writing with stamps and parsing that text again take no fresh
+// memory. (Header lines longer than a short string are the exception: each is a string of its own.)
+TEST(Reuse, ClearThenParseKeepsTheBuffers) {
+    std::wstring big;
+    for (int i = 0; i < 6000; ++i)
+        big += lyric_sheet::FormatStamp(i * 0.5) + (i % 4 == 1 ? lyric_sheet::FormatStamp(i * 0.5 + 3000) : L"") +
+               L"words of line " + std::to_wstring(i % 700) + L"\r\n";
+    const std::wstring small = L"[ti:S]\n[offset:-20]\n" + timed_lines(40);
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(big));
+    const size_t lines = sheet.lines.size();
+    const wchar_t* words = sheet.lines[0].text.data();
+    sheet.Clear();
+    EXPECT_GE(sheet.lines.capacity(), lines);
+    EXPECT_GE(sheet.raw_text.capacity(), big.size());
+
+    const std::wstring* texts[] = {&big, &small, &big, &small};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::wstring* text : texts) {
+            size_t parse = allocations_of([&] {
+                sheet.Clear();
+                sheet.Parse(*text);
+            });
+            size_t write = allocations_of([&] { sheet.ToText(true); });
+            size_t again = allocations_of([&] { sheet.Parse(sheet.raw_text.c_str()); });
+            EXPECT_EQ(sheet.lines[0].text.data(), words);
+            if (pass == 0) continue;  // the lists of stamps grow to what the texts written back need
+            EXPECT_EQ(parse, 0u) << text->size() << " characters";
+            EXPECT_EQ(write, 0u) << text->size() << " characters";
+            EXPECT_EQ(again, 0u) << text->size() << " characters";
+        }
+    expect_parsed_like_new(sheet, sheet.ToText(true));
+}
+
+// What a sheet keeps stays within the size of the longest text it reads: lists grown by a text of bare
+// stamps, and raw_text grown by writing such a text again, are given back by Clear.
+TEST(Reuse, KeepsNoMoreThanTheLongestText) {
+    std::wstring stamps;
+    while (stamps.size() + 2 < lyric_sheet::max_text_length) stamps += L"[]";
+    lyric_sheet sheet;
+    ASSERT_TRUE(sheet.Parse(stamps));
+    ASSERT_GT(sheet.lines.size() * sizeof(lyric_line), lyric_sheet::max_kept_bytes);
+    ASSERT_GT(sheet.ToText(true).size(), lyric_sheet::max_text_length);
+    sheet.Clear();
+    EXPECT_LE(sheet.lines.capacity() * sizeof(lyric_line), lyric_sheet::max_kept_bytes);
+    EXPECT_LE(sheet.raw_text.capacity(), lyric_sheet::max_text_length);
+    ASSERT_TRUE(sheet.Parse(timed_lines(10)));
+    expect_parsed_like_new(sheet, timed_lines(10));
 }
 
 }  // namespace
