@@ -187,6 +187,9 @@ public:
         bool echo_console = false;     // console lines also to standard output
         string8 version = "1.0";
         bool show_main_window = false;  // a visible frame (interactive use) instead of a hidden one
+        // What components ask the shell to open is opened, not only recorded (the interactive player always
+        // opens it).
+        bool shell_opens = false;
         // The http:// files' time-outs: connecting, and each send or receive (a reply as a whole has none:
         // a stream plays for minutes).
         DWORD http_connect_timeout_ms = 15000;

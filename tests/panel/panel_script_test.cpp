@@ -6,6 +6,7 @@
 #include "panel/dialog_main.h"
 #include "panel/panel_registry.h"
 #include "search/lyric_messages.h"
+#include <tlhelp32.h>
 #include <algorithm>
 
 namespace {
@@ -167,6 +168,31 @@ TEST_F(PanelScript, KeysGoToTheFocusWithTheAltBit) {
     Run("key alt+f4");
     EXPECT_TRUE(Has(h->console_out().lines_since(from), "player: the frame got SC_CLOSE"));
     EXPECT_TRUE(IsWindow(frame));
+}
+
+// How many processes of that program run in this Wine session.
+int Processes(const wchar_t* exe) {
+    win32::unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    int n = 0;
+    PROCESSENTRY32W entry = {sizeof(entry)};
+    for (bool more = snapshot && Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (_wcsicmp(entry.szExeFile, exe) == 0) n++;
+    return n;
+}
+
+// In script mode the external editor and "open file location" reach the player's shell, which records
+// them: nothing outside the player starts.
+TEST_F(PanelScript, ShellRequestsAreRecordedAndNothingStarts) {
+    int editors = Processes(L"notepad.exe");
+    PlayLyric(L"shell");
+    std::wstring lrc = m_dir + L"\\shell.lrc";
+    std::vector<string8> out =
+        Run("panel-menu-run 1 Open with external editor\npanel-menu-run 1 Open file location\nprint-shell");
+    ASSERT_EQ(2u, out.size());
+    EXPECT_EQ("shell: (default) \"notepad.exe\" \"" + fb_utf8(lrc) + "\"  in \"" + fb_utf8(m_dir) + "\"", out[0]);
+    EXPECT_EQ("shell: select \"" + fb_utf8(lrc) + "\"", out[1]);
+    h->settle(500);
+    EXPECT_EQ(editors, Processes(L"notepad.exe"));
 }
 
 }  // namespace
