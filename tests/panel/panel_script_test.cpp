@@ -195,4 +195,66 @@ TEST_F(PanelScript, ShellRequestsAreRecordedAndNothingStarts) {
     EXPECT_EQ(editors, Processes(L"notepad.exe"));
 }
 
+// Pixels of the exact colour in each row of a region.
+std::vector<int> BandOf(const host::rgb_image& img, int x0, int y0, int w, int h, uint32_t colour) {
+    std::vector<int> rows;
+    for (int y = y0; y < y0 + h && y < img.height; y++) {
+        int n = 0;
+        for (int x = x0; x < x0 + w && x < img.width; x++) n += img.at(x, y) == colour;
+        rows.push_back(n);
+    }
+    return rows;
+}
+
+class WindowShots : public panel_harness {
+protected:
+    host::rgb_image Shot() {
+        std::vector<string8> out = Run("window-size 320 240\nscreenshot window window.png");
+        EXPECT_EQ(1u, out.size());
+        host::rgb_image img;
+        EXPECT_TRUE(host::capture_window(h->get_main_window(), true, img));
+        return img;
+    }
+};
+
+// With nothing placed and no playlist the frame shows its own background, as a person sees it.
+TEST_F(WindowShots, AnEmptyFrameShowsItsBackground) {
+    host::rgb_image img = Shot();
+    ASSERT_EQ(320, img.width);
+    COLORREF c = GetSysColor(COLOR_WINDOW);
+    uint32_t background = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    EXPECT_EQ(std::vector<int>(240, 320), BandOf(img, 0, 0, 320, 240, background));
+}
+
+// The playlist list stays below the panels: after playlist-new the window's picture holds the panel as the
+// panel's own picture shows it.
+TEST_F(WindowShots, APanelIsShownOverThePlaylistList) {
+    const uint32_t background = 0x203040;
+    Run("window-size 320 240\nelement-colours #203040 #F0E0D0 #FF8000\nelement-font DejaVu Sans 16 plain\npanel-add element\n"
+        "playlist-new Radio\nadvance 100");
+    host::rgb_image panel = Capture(1);
+    host::rgb_image window = Shot();
+    ASSERT_EQ(320, panel.width);
+    ASSERT_EQ(240, panel.height);
+    std::vector<int> own = BandOf(panel, 0, 0, 320, 240, background);
+    EXPECT_EQ(320, own[5]) << "the panel's background fills its rows";
+    EXPECT_EQ(own, BandOf(window, 0, 0, 320, 240, background));
+}
+
+// A panel with its own colours draws its parent's background: the list made before it must not show
+// through (its first line would be in the top rows, which the panel leaves empty while nothing plays).
+TEST_F(WindowShots, APanelPlacedAfterThePlaylistListDoesNotShowIt) {
+    Run("window-size 320 240\nplaylist-new Radio\nplaylist-activate 0\nplaylist-add 0 " + Track(L"listed", 30, "") +
+        "\npanel-add element\nadvance 100");
+    host::rgb_image panel = Capture(1);
+    host::rgb_image window = Shot();
+    ASSERT_EQ(320, panel.width);
+    uint32_t background = panel.at(319, 0);
+    EXPECT_EQ(std::vector<int>(16, 320), BandOf(panel, 0, 0, 320, 16, background));
+    EXPECT_EQ(std::vector<int>(16, 320), BandOf(window, 0, 0, 320, 16, background));
+    Run("panel-remove 1");
+    window = Shot();
+    EXPECT_NE(std::vector<int>(16, 320), BandOf(window, 0, 0, 320, 16, background)) << "without panels the list shows";
+}
+
 }  // namespace
