@@ -26,6 +26,8 @@
 #include "fb/cfg_var.h"
 #include "fb/services.h"
 #include "win32/plain_window.h"
+#include "config_record_file.h"  // each in files of its own, reached through this header as before
+#include "local_location.h"
 #include <deque>
 #include <functional>
 #include <map>
@@ -358,19 +360,13 @@ bool is_modeless_dialog_message(MSG& msg);  // defined with modeless_dialog_mana
 // Closes the preferences window and the player's other windows that show components' pages.
 void close_player_windows(player_host& h);
 
-// Reads and writes the configuration record file: GUID -> bytes. A damaged file reads as empty (false).
-bool read_config_file(const std::wstring& path, std::map<GUID, std::vector<uint8_t>, guid_compare>& out);
-void write_config_file(const std::wstring& path, const std::map<GUID, std::vector<uint8_t>, guid_compare>& records);
-
 // Whole small files: false when missing, unreadable or larger than max_bytes.
 bool read_whole_file(const std::wstring& path, size_t max_bytes, std::string& out);
 // Writes a new file beside path and moves it over path, so a failed write leaves the old content; throws
 // exception_io.
 void write_file_replacing(const std::wstring& path, const void* data, size_t size);
-
-// "file://C:\x" or "C:\x" -> L"C:\x"; false for other schemes.
-bool local_path_from_location(const char* location, std::wstring& out);
-// A local path (relative ones made absolute) -> "file://C:\x".
-string8 location_from_local_path(const std::wstring& path);
+// The absolute form of a path (unchanged when it cannot be made); a folder and its missing parents made.
+std::wstring full_path(const std::wstring& path);
+void create_folder_tree(const std::wstring& dir);
 
 }  // namespace host
