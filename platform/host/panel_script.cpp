@@ -283,7 +283,7 @@ void cmd_panel_click(script_context& ctx, const string8& args) {
 
 // Panel N's context menu, opened as a right click in its middle or (key) as the keyboard opens it, at
 // -1,-1; the menu is read and driven from inside its own loop.
-void open_panel_menu(script_context& ctx, int id, bool by_key, tracked_menu& menu) {
+void open_panel_menu(script_context& ctx, int id, bool by_key, tracked_menu& menu, const string8& choose) {
     HWND w = ctx.host.panels().window_of(id);
     if (!w) throw std::runtime_error("panel " + std::to_string(id) + " has no window");
     {
@@ -301,13 +301,14 @@ void open_panel_menu(script_context& ctx, int id, bool by_key, tracked_menu& men
     }
     if (!menu.seen()) throw std::runtime_error("panel " + std::to_string(id) + " opened no menu");
     if (!menu.error().empty()) throw std::runtime_error(menu.error());
+    if (!choose.empty() && !menu.chosen()) throw std::runtime_error("the menu closed before '" + choose + "' was chosen");
 }
 
 void cmd_panel_menu(script_context& ctx, const string8& args) {
     with_panel(ctx, args, 1, "panel-menu N [key]", [&](int id, auto& a) {
         if (a.size() > 2 || (a.size() == 2 && a[1] != "key")) throw std::runtime_error("usage: panel-menu N [key]");
         tracked_menu menu{string8()};
-        open_panel_menu(ctx, id, a.size() == 2, menu);
+        open_panel_menu(ctx, id, a.size() == 2, menu, string8());
         POINT at = menu.position();
         ScreenToClient(ctx.host.get_main_window(), &at);
         ctx.out("menu at " + std::to_string(at.x) + "," + std::to_string(at.y));
@@ -324,7 +325,7 @@ void cmd_panel_menu_run(script_context& ctx, const string8& args) {
     path.erase(0, path.find_first_not_of(" \t"));
     try {
         tracked_menu menu(path);
-        open_panel_menu(ctx, id, false, menu);
+        open_panel_menu(ctx, id, false, menu, path);
     } catch (const std::exception& e) {
         ctx.error(e.what());
     }

@@ -21,6 +21,7 @@ public:
     std::function<void()> on_finished;
 
     bool seen() const { return m_seen; }
+    bool chosen() const { return m_chosen; }  // the entry was chosen (Enter pressed on it)
     POINT position() const { return m_position; }  // of the first menu window, in screen coordinates
     // One line per entry, as the player's context menu is listed: indented by level, " >" after popups,
     // "---" for separators, then [grayed], [checked], [radio].

@@ -44,6 +44,24 @@ protected:
     }
 };
 
+// This thread's visible windows of a class, or with a caption (other test programs show theirs too).
+int VisibleWindows(const wchar_t* cls, const wchar_t* caption) {
+    struct query {
+        const wchar_t *cls, *caption;
+        int n;
+    } q = {cls, caption, 0};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM lp) WINAPI -> BOOL {
+        auto* q = reinterpret_cast<query*>(lp);
+        wchar_t text[128] = L"";
+        if (q->cls) GetClassNameW(w, text, 128);
+        else GetWindowTextW(w, text, 128);
+        if (wcscmp(text, q->cls ? q->cls : q->caption) == 0 && IsWindowVisible(w)) q->n++;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&q));
+    return q.n;
+}
+int VisibleMenus() { return VisibleWindows(L"#32768", nullptr); }
+
 TEST_F(PanelScript, TheContextMenuIsListedAsTheMouseAndTheKeyboardOpenIt) {
     std::vector<string8> idle = Run("panel-menu 1");
     ASSERT_GT(idle.size(), 10u);
@@ -81,7 +99,7 @@ TEST_F(PanelScript, AnEntryIsChosenByItsPathInsideTheMenusLoop) {
     EXPECT_TRUE(HasError(RunAny("panel-menu-run 1 Copy lyrics/Copy without stamp"), "is grayed")) << "in a greyed popup";
     EXPECT_TRUE(HasError(RunAny("panel-menu-run 1 No such entry"), "no entry 'No such entry'"));
     EXPECT_TRUE(HasError(RunAny("panel-menu-run 1 Align"), "no entry")) << "a popup is no entry to choose";
-    EXPECT_EQ(nullptr, FindWindowW(L"#32768", nullptr)) << "every menu was dismissed";
+    EXPECT_EQ(0, VisibleMenus()) << "every menu was dismissed";
 }
 
 // Commands that post or send work to the panel run what they posted before they return, so a modal dialog
@@ -106,7 +124,7 @@ TEST_F(PanelScript, ModalDialogsOpenedByCommandsRunTheNextLines) {
     out = RunAny("advance 100\necho after");
     EXPECT_TRUE(HasError(out, "a modal dialog opened during advance: \"Adjust offset for this song\"")) << out.size();
     EXPECT_TRUE(Has(out, "after"));
-    EXPECT_EQ(nullptr, FindWindowW(nullptr, L"Adjust offset for this song"));
+    EXPECT_EQ(0, VisibleWindows(nullptr, L"Adjust offset for this song"));
 }
 
 // Choosing a tab shows its page; the dlg- commands reach only the page shown, though ids repeat on pages.
