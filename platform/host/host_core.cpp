@@ -1,5 +1,6 @@
 // The player object: registry, component loading and configuration, main window, clock and shutdown.
 #include "host.h"
+#include "focus_memory.h"
 #include "host_playback.h"
 #include "host_tracks.h"
 #include "main_window.h"
@@ -118,6 +119,7 @@ player_host::player_host(const settings& s) : m_settings(s), m_main_thread(GetCu
     while (m_profile_dir.size() > 3 && (m_profile_dir.back() == L'\\' || m_profile_dir.back() == L'/')) m_profile_dir.pop_back();
     create_folder_tree(m_profile_dir);
 
+    focus_memory::of_this_thread();  // where keys go while another program holds the foreground
     m_main_window = std::make_unique<main_window>(*this, s.show_main_window);
 
     m_queue = std::make_unique<main_thread_queue>(m_console);

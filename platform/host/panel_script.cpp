@@ -5,6 +5,7 @@
 #include "keyboard_shortcuts.h"
 #include "panel_layout.h"
 #include "png_file.h"
+#include "focus_memory.h"
 #include "tracked_menu.h"
 #include <cstdio>
 
@@ -192,13 +193,14 @@ void cmd_panel_key(script_context& ctx, const string8& args) {
 }
 
 // A key pressed and released where Windows sends it, the window with the keyboard focus (else the active
-// window), through the player's own message handling (dialog keys, characters).
+// window), through the player's own message handling (dialog keys, characters). While another program
+// holds the foreground, the focus is where it was last in the player.
 void cmd_key(script_context& ctx, const string8& args) {
     auto a = script_words(args);
     if (a.size() != 1) return ctx.error("usage: key KEY (alt+f4, ctrl+c, tab)");
     uint32_t code;
     if (!parse_shortcut_key(a[0], code)) return ctx.error("unknown key '" + a[0] + "'");
-    HWND target = GetFocus();
+    HWND target = focus_memory::of_this_thread().focus();
     if (!target) target = GetActiveWindow();
     if (!target) return ctx.error("no window has the keyboard focus");
     bool sys = (code & shortcut_keys::alt) != 0;
