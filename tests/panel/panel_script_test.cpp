@@ -120,11 +120,15 @@ TEST_F(PanelScript, ModalDialogsOpenedByCommandsRunTheNextLines) {
     EXPECT_EQ(0u, out[0].rfind("window \"Adjust offset for this song\" #32770", 0)) << out[0];
 
     // Posted by something else: it opens inside the player's own pumping.
-    PostMessageW(h->panels().window_of(1), WM_LYRIC_COMMAND, 0, 22);
-    out = RunAny("advance 100\necho after");
-    EXPECT_TRUE(HasError(out, "a modal dialog opened during advance: \"Adjust offset for this song\"")) << out.size();
-    EXPECT_TRUE(Has(out, "after"));
-    EXPECT_EQ(0, VisibleWindows(nullptr, L"Adjust offset for this song"));
+    for (const char* command : {"advance", "wait", "real-time", "wait-for"}) {
+        PostMessageW(h->panels().window_of(1), WM_LYRIC_COMMAND, 0, 22);
+        string8 line = string8(command) + (string8(command) == "wait-for" ? " console never-written 300" : " 300");
+        out = RunAny(line + "\necho after");
+        EXPECT_TRUE(HasError(out, "a modal dialog opened during " + string8(command) + ": \"Adjust offset for this song\""))
+            << command;
+        EXPECT_TRUE(Has(out, "after")) << command;
+        EXPECT_EQ(0, VisibleWindows(nullptr, L"Adjust offset for this song")) << command;
+    }
 }
 
 // Choosing a tab shows its page; the dlg- commands reach only the page shown, though ids repeat on pages.
