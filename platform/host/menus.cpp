@@ -18,12 +18,6 @@ const top_group kTopGroups[] = {{mainmenu_groups::file, "File"},
                                 {mainmenu_groups::playback, "Playback"},
                                 {mainmenu_groups::help, "Help"}};
 
-bool path_matches(const string8& full, const string8& wanted) {
-    if (full == wanted) return true;
-    return full.size() > wanted.size() && full.compare(full.size() - wanted.size(), wanted.size(), wanted) == 0 &&
-           full[full.size() - wanted.size() - 1] == '/';
-}
-
 string8 join(const string8& parent, const string8& text) { return parent.empty() ? text : parent + "/" + text; }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -111,8 +105,12 @@ public:
                 if (!root) continue;
                 string8 where;
                 item->get_item_default_path(i, where);
+                size_t before = m_rows.size();
                 add_path(where);
+                size_t made = m_rows.size();
                 add_node(root.get(), m_depth, m_path);
+                // Popups made for the path hold nothing when the item shows nothing.
+                if (m_rows.size() == made) drop_rows_from(before);
                 m_nodes.push_back(std::move(root));
             }
         }
@@ -158,6 +156,7 @@ private:
         r.flags = flags;
         r.path = join(path, r.text);
         r.popup = node->get_type() == contextmenu_item_node::type_popup;
+        size_t row = m_rows.size();
         m_rows.push_back(r);
         m_row_nodes.push_back(node);
         if (!r.popup) return;
@@ -168,6 +167,13 @@ private:
             add_node(child.get(), depth + 1, r.path);
             m_nodes.push_back(std::move(child));
         }
+        // A popup none of whose entries is shown is left out, as an empty submenu helps no one.
+        if (m_rows.size() == row + 1) drop_rows_from(row);
+    }
+
+    void drop_rows_from(size_t row) {
+        m_rows.resize(row);
+        m_row_nodes.resize(row);
     }
 
     metadb_handle_list m_tracks;
@@ -272,7 +278,8 @@ void cmd_mainmenu(script_context& ctx, const string8&) {
 
 void cmd_mainmenu_run(script_context& ctx, const string8& args) {
     string8 error;
-    if (!run_main_menu_command(ctx.host, args, error)) ctx.error("mainmenu-run: " + error);
+    if (!run_main_menu_command(ctx.host, args, error)) return ctx.error("mainmenu-run: " + error);
+    ctx.host.run_posted_messages();  // a dialog the command posted opens here and runs the next lines
 }
 
 // "P I [I...] [rest]": the entries of playlist P; rest is what follows the numbers.
@@ -312,7 +319,8 @@ void cmd_context_run(script_context& ctx, const string8& args) {
     metadb_handle_list tracks;
     string8 path, error;
     if (!context_tracks(ctx, args, tracks, path)) return;
-    if (!run_context_command(ctx.host, tracks, contextmenu_callers::playlist, path, error)) ctx.error("context-run: " + error);
+    if (!run_context_command(ctx.host, tracks, contextmenu_callers::playlist, path, error)) return ctx.error("context-run: " + error);
+    ctx.host.run_posted_messages();
 }
 
 void cmd_shortcut_names(script_context& ctx, const string8&) {
@@ -336,6 +344,12 @@ script_command c5("shortcut-names", "shortcut-names     the commands as the keyb
 
 }  // namespace
 
+bool menu_path_matches(const string8& full, const string8& wanted) {
+    if (full == wanted) return true;
+    return full.size() > wanted.size() && full.compare(full.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+           full[full.size() - wanted.size() - 1] == '/';
+}
+
 std::vector<menu_row> main_menu_rows(player_host& h) {
     std::vector<menu_row> rows;
     std::vector<std::pair<service_ptr_t<mainmenu_commands>, uint32_t>> run;
@@ -348,7 +362,7 @@ bool run_main_menu_command(player_host& h, const string8& path, string8& error) 
     std::vector<std::pair<service_ptr_t<mainmenu_commands>, uint32_t>> run;
     main_menu_walk(h).all(rows, run);
     for (size_t i = 0; i < rows.size(); i++) {
-        if (rows[i].popup || !rows[i].shown || !path_matches(rows[i].path, path)) continue;
+        if (rows[i].popup || !rows[i].shown || !menu_path_matches(rows[i].path, path)) continue;
         if (rows[i].flags & mainmenu_commands::flag_disabled) {
             error = "'" + path + "' is disabled";
             return false;
@@ -368,7 +382,7 @@ bool run_context_command(player_host& h, const metadb_handle_list& tracks, const
     context_tree tree(h, tracks, caller);
     const auto& rows = tree.rows();
     for (size_t i = 0; i < rows.size(); i++) {
-        if (rows[i].popup || !path_matches(rows[i].path, path)) continue;
+        if (rows[i].popup || !menu_path_matches(rows[i].path, path)) continue;
         if (rows[i].flags & (contextmenu_item_node::FLAG_DISABLED | contextmenu_item_node::FLAG_GRAYED)) {
             error = "'" + path + "' is disabled";
             return false;
