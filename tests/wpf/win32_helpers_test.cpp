@@ -8,6 +8,8 @@
 #include "wpf/helpers/dialog_layout.h"
 #include "wpf/helpers/file_names.h"
 #include "wpf/helpers/fonts.h"
+#include "wpf/helpers/hyperlink_static.h"
+#include "wpf/helpers/shell.h"
 #include "wpf/helpers/locale_text.h"
 #include "wpf/helpers/simple_file.h"
 #include "wpf/helpers/theme_library.h"
@@ -111,6 +113,28 @@ TEST(Clipboard, TextPlacedForOwner) {
     EXPECT_FALSE(CopyTextToClipboard(owner, nullptr, 5));
     EXPECT_FALSE(CopyTextToClipboard(nullptr, text, 3));  // no owner: refused rather than placed ownerless
     DestroyWindow(owner);
+}
+
+// A link's click goes where the component's other shell requests go (the player's shell, here the
+// recorder), never straight to the system's.
+TEST(Hyperlink, ClickOpensThroughTheShellSeam) {
+    std::vector<shell_request> seen;
+    SetShellRecorder([&](const shell_request& r) { seen.push_back(r); });
+    HWND parent = MakeStatic(L"parent");
+    HWND link = CreateWindowExW(0, L"STATIC", L"http://example.invalid/text", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20,
+                                parent, nullptr, nullptr, nullptr);
+    HWND bare = CreateWindowExW(0, L"STATIC", L"http://example.invalid/own", WS_CHILD | WS_VISIBLE, 0, 20, 200, 20,
+                                parent, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(HyperlinkStatic::Attach(link, L"http://example.invalid/given"));
+    ASSERT_TRUE(HyperlinkStatic::Attach(bare, nullptr));
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    SendMessageW(bare, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    SetShellRecorder(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].action, L"open");
+    EXPECT_EQ(seen[0].target, L"http://example.invalid/given");
+    EXPECT_EQ(seen[1].target, L"http://example.invalid/own");  // no address given: the link's text
+    DestroyWindow(parent);
 }
 
 TEST(Clipboard, BusyClipboardReportsFalse) {

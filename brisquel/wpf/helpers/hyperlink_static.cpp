@@ -1,8 +1,8 @@
 #include "wpf/helpers/hyperlink_static.h"
+#include "wpf/helpers/shell.h"
 #include "wpf/helpers/window_text.h"
 #include "win32/handles.h"
 #include <commctrl.h>
-#include <shellapi.h>
 #include <string>
 
 namespace {
@@ -33,7 +33,7 @@ LRESULT CALLBACK LinkProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam, UI
     case WM_LBUTTONUP: {
         std::wstring target = s->url;
         if (target.empty()) GetWindowTextString(target, w);
-        if (!target.empty()) ShellExecuteW(GetParent(w), L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (!target.empty()) ShellOpen(GetParent(w), target.c_str());
         return 0;
     }
     case WM_PAINT: {

@@ -80,6 +80,19 @@ void ShellRun(const wchar_t* program, const wchar_t* parameters, const wchar_t* 
     ShellExecuteW(nullptr, nullptr, program, parameters, folder, SW_SHOW);
 }
 
+void ShellOpen(HWND owner, const wchar_t* target) {
+    if (Recorder()) {
+        Recorder()({L"open", target ? target : L"", L"", L""});
+        return;
+    }
+    service_ptr_t<shell_launcher> launcher = PlayerShell();
+    if (launcher.is_valid()) {
+        launcher->shell_execute(owner, "open", Utf8(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        return;
+    }
+    ShellExecuteW(owner, L"open", target, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 bool ShowInFolder(const wchar_t* path) {
     if (Recorder()) {
         Recorder()({L"show", path ? path : L"", L"", L""});

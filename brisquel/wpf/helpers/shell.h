@@ -16,10 +16,13 @@ void ShellRun(const wchar_t* program, const wchar_t* parameters, const wchar_t* 
 // Opens the folder holding path with path selected; false when the shell cannot name the path. Through the
 // player's shell service when it has one.
 bool ShowInFolder(const wchar_t* path);
+// Opens target (a link's address) with the "open" verb for owner, through the player's shell service when
+// it has one.
+void ShellOpen(HWND owner, const wchar_t* target);
 
-// Test seam: while a recorder is set, ShellRun and ShowInFolder only tell it what they would open.
+// Test seam: while a recorder is set, ShellRun, ShowInFolder and ShellOpen only tell it what they would open.
 struct shell_request {
-    std::wstring action;  // "run" or "show"
+    std::wstring action;  // "run", "show" or "open"
     std::wstring target, parameters, folder;
 };
 void SetShellRecorder(std::function<void(const shell_request&)> recorder);
