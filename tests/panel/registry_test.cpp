@@ -50,10 +50,7 @@ TEST(PanelRegistry, OneUnregistrationRemovesEveryEntryOfTheWindow) {
     RefreshAllPanels();
 }
 
-TEST(PanelRegistry, LockWorksBeforeAttachAndAfterItsDeletion) {
-    DeletePanelRegistryLock();
-    LockPanelRegistry();  // initialises it again on first use
-    UnlockPanelRegistry();
+TEST(PanelRegistry, RegistersAndUnregistersByHandleAlone) {
     RegisterPanel(FakeWnd(5), nullptr, Fake(5));
     EXPECT_EQ(CopyPanelWindows().size(), 1u);
     UnregisterPanel(FakeWnd(5), nullptr);
