@@ -85,15 +85,23 @@ TEST(CodePageDialog, ReinterpretsTheSystemCodePagesBytes) {
     struct row {
         const wchar_t* text;
         UINT code_page;
+        bool lossless;
         const wchar_t* expected;
     } rows[] = {
-        {L"caf\u00c3\u00a9", 65001, L"caf\u00e9"},
-        {L"plain", 65001, L"plain"},
-        {L"\u00e9t\u00e9", 0, L"\u00e9t\u00e9"},
-        {L"\u00c0", 1251, L"\u0410"},
-        {L"", 65001, L""},
+        {L"caf\u00c3\u00a9", 65001, true, L"caf\u00e9"},
+        {L"plain", 65001, true, L"plain"},
+        {L"\u00e9t\u00e9", 0, true, L"\u00e9t\u00e9"},
+        {L"\u00c0", 1251, true, L"\u0410"},
+        {L"", 65001, true, L""},
+        // Not in 1252: Hebrew, and a letter 1252 only has a look-alike for (best fit would make it "A").
+        {L"\u05e9\u05dc\u05d5\u05dd", 1252, false, L"unchanged"},
+        {L"\u0100bc", 1252, false, L"unchanged"},
     };
-    for (const row& r : rows) EXPECT_EQ(r.expected, dialog_codepage::Reinterpret(r.text, r.code_page)) << r.code_page;
+    for (const row& r : rows) {
+        std::wstring out = L"unchanged";
+        EXPECT_EQ(r.lossless, dialog_codepage::Reinterpret(r.text, r.code_page, out)) << r.code_page;
+        EXPECT_EQ(r.expected, out) << r.code_page;
+    }
 }
 
 int ComboIndexOf(HWND d, int id, const wchar_t* starts) {
@@ -133,6 +141,62 @@ TEST(CodePageDialog, PreviewFollowsTheChoiceAndOkSendsPageAndText) {
     EXPECT_EQ(1251u, window.messages[0].wparam);
     EXPECT_EQ(L"[00:01.00]\u0410\u0411", window.messages[0].text);
     EXPECT_EQ(utf8, settings.code_page_index);
+}
+
+TEST(CodePageDialog, KeepsALyricTheSystemCodePageCannotHold) {
+    // The multi-language sample's kind of text: under 1252 every non-Latin letter would become "?".
+    recording_window window;
+    lyric_config settings;
+    uint32_t request = 3;
+    const std::wstring text = L"[00:01.00]Hello\r\n[00:02.00]\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \u4f60\u597d";
+    dialog_codepage dialog(window.hwnd, text, settings, lyric_request_key::Of(request));
+    std::wstring preview, selected;
+    Drive({[&] {
+        HWND d = FindDialog(L"Codepage");
+        if (!d) return false;
+        selected = ItemText(d, IDC_CODEPAGE_LIST);
+        SelectCombo(d, IDC_CODEPAGE_LIST, ComboIndexOf(d, IDC_CODEPAGE_LIST, L"1252"));
+        preview = ItemText(d, IDC_CODEPAGE_PREVIEW);
+        SaveScreen(d, L"codepage-kept");
+        PressButton(d, IDOK);
+        return true;
+    }});
+    EXPECT_EQ(IDOK, dialog.DoModal(window.hwnd));
+    ASSERT_TRUE(DriveFinished());
+    EXPECT_EQ(std::wstring(dialog_codepage::kNotInSystemCodePage) + L"\r\n" + text, preview);
+    EXPECT_EQ("", window.Take()) << "OK sends nothing";
+    EXPECT_EQ(L"1252", selected.substr(0, 4)) << "the list starts at the code page in use, not at its first entry";
+}
+
+TEST(CodePageDialog, ListSelectsTheCodePageInUseBeforeTheStoredIndex) {
+    recording_window window;
+    struct row {
+        bool assume;
+        int code_page, index;
+        const wchar_t* selected;  // the entry's start
+    } rows[] = {{false, 0, 0, L"1252"}, {true, 1251, 0, L"1251"}, {true, 1250, 3, L"1250"}, {true, 424242, 2, nullptr}};
+    for (const row& r : rows) {
+        lyric_config settings;
+        settings.assume_code_page = r.assume;
+        settings.code_page = r.code_page;
+        settings.code_page_index = r.index;
+        dialog_codepage dialog(window.hwnd, L"text", settings);
+        std::wstring selected, at_index;
+        Drive({[&] {
+            HWND d = FindDialog(L"Codepage");
+            if (!d) return false;
+            selected = ItemText(d, IDC_CODEPAGE_LIST);
+            wchar_t entry[256] = L"";
+            SendDlgItemMessageW(d, IDC_CODEPAGE_LIST, CB_GETLBTEXT, r.index, (LPARAM)entry);
+            at_index = entry;
+            PressButton(d, IDCANCEL);
+            return true;
+        }});
+        dialog.DoModal(window.hwnd);
+        ASSERT_TRUE(DriveFinished());
+        if (r.selected) EXPECT_EQ(0u, selected.find(r.selected)) << selected;
+        else EXPECT_EQ(at_index, selected) << "no entry is that page: the stored index";
+    }
 }
 
 TEST(CodePageDialog, OkAfterATrackChangeSendsNothingAndCancelNeither) {

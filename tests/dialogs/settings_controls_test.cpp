@@ -595,6 +595,15 @@ TEST(SettingsControls, MiscControls) {
          [](const lyric_config& s) { EXPECT_TRUE(s.assume_code_page); }, ""},
         {"a code page of 0 becomes the ANSI one", kMisc, nullptr, [](HWND) {},
          [](const lyric_config& s) { EXPECT_EQ((int)GetACP(), s.code_page); }, ""},
+        // The list shows the code page in use, not the entry at the stored index (the list's first).
+        {"the code-page list starts at the ANSI code page", kMisc, nullptr,
+         [](HWND p) { EXPECT_EQ(0u, ComboText(p, IDC_MISC_CODEPAGE).find(L"1252")); }, [](const lyric_config&) {}, ""},
+        {"the code-page list starts at the assumed code page", kMisc,
+         [](lyric_config& s) {
+             s.assume_code_page = true;
+             s.code_page = 1251;
+         },
+         [](HWND p) { EXPECT_EQ(0u, ComboText(p, IDC_MISC_CODEPAGE).find(L"1251")); }, [](const lyric_config&) {}, ""},
         {"editor", kMisc, nullptr,
          [](HWND p) {
              EXPECT_EQ(L"notepad.exe %f", ItemText(p, IDC_EDITOR_COMMAND));
