@@ -22,6 +22,7 @@ const std::vector<std::wstring>& code_page_list::Numbers() {
 }
 
 void code_page_list::Fill(HWND combo, UINT match, int index) {
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     std::wstring matched;
     for (const std::wstring& number : Numbers()) {
         UINT code_page = (UINT)TextToInt(number.c_str());
