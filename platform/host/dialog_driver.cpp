@@ -61,12 +61,15 @@ HWND target_window(script_context& ctx, const string8& caption) {
 }
 
 // The control with this id below the window, the nearest first (a page's controls sit a level deeper).
+// Hidden windows and all below them are left out, as a person cannot reach them: of a sheet's pages only
+// the one shown counts.
 HWND find_control(HWND top, int id) {
     std::deque<HWND> queue{top};
     while (!queue.empty()) {
         HWND w = queue.front();
         queue.pop_front();
         for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (!(GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE)) continue;
             if (GetDlgCtrlID(c) == id) return c;
             queue.push_back(c);
         }
@@ -133,6 +136,17 @@ std::vector<string8> rows_of(HWND c) {
             std::wstring t(len > 0 ? (size_t)len + 1 : 1, L'\0');
             LRESULT got = SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, i, (LPARAM)&t[0]);
             out.push_back(fb_utf8(t.c_str(), got > 0 ? (size_t)got : 0));
+        }
+    } else if (is_class(c, "SysTabControl32")) {
+        LRESULT n = SendMessageW(c, TCM_GETITEMCOUNT, 0, 0), selected = SendMessageW(c, TCM_GETCURSEL, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            TCITEMW it = {};
+            it.mask = TCIF_TEXT;
+            it.pszText = buf;
+            it.cchTextMax = 2048;
+            buf[0] = 0;
+            SendMessageW(c, TCM_GETITEMW, i, (LPARAM)&it);
+            out.push_back(fb_utf8(buf) + (i == selected ? "  *" : ""));
         }
     } else if (is_class(c, "SysListView32")) {
         HWND header = (HWND)SendMessageW(c, LVM_GETHEADER, 0, 0);
@@ -215,9 +229,10 @@ void cmd_select(script_context& ctx, const string8& args) {
     control_args a;
     if (!parse(ctx, args, a)) return;
     std::vector<string8> rows = rows_of(a.control);
+    bool tabs = is_class(a.control, "SysTabControl32");
     size_t index = SIZE_MAX;
     for (size_t i = 0; i < rows.size() && index == SIZE_MAX; i++)
-        if (rows[i] == a.rest) index = i;
+        if (rows[i] == a.rest || (tabs && rows[i] == a.rest + "  *")) index = i;
     if (index == SIZE_MAX && !script_index(a.rest, index)) return ctx.error("no row '" + a.rest + "'");
     if (index >= rows.size()) return ctx.error("no row " + a.rest);
     if (is_class(a.control, "ComboBox")) {
@@ -226,6 +241,13 @@ void cmd_select(script_context& ctx, const string8& args) {
     } else if (is_class(a.control, "ListBox")) {
         SendMessageW(a.control, LB_SETCURSEL, index, 0);
         notify_parent(a.control, LBN_SELCHANGE);
+    } else if (tabs) {
+        // As a click on a tab: the parent may refuse the change (TCN_SELCHANGING), then it hears of it.
+        NMHDR hdr = {a.control, (UINT_PTR)a.id, TCN_SELCHANGING};
+        if (SendMessageW(GetParent(a.control), WM_NOTIFY, a.id, (LPARAM)&hdr)) return ctx.error("the tab change was refused");
+        SendMessageW(a.control, TCM_SETCURSEL, index, 0);
+        hdr.code = TCN_SELCHANGE;
+        SendMessageW(GetParent(a.control), WM_NOTIFY, a.id, (LPARAM)&hdr);
     } else {
         LVITEMW none = {};
         none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -313,8 +335,8 @@ script_command c04("dlg-type", "dlg-type [\"CAPTION\"] ID TEXT  type TEXT into a
 script_command c05("dlg-focus", "dlg-focus [\"CAPTION\"] ID  give a control the focus", cmd_focus);
 script_command c06("dlg-click", "dlg-click [\"CAPTION\"] ID  click a button (an error when it is disabled)", cmd_click);
 script_command c07("dlg-check", "dlg-check [\"CAPTION\"] ID 0|1  set a check box by clicking it", cmd_check);
-script_command c08("dlg-select", "dlg-select [\"CAPTION\"] ID N|TEXT  choose a row of a combo box, list box or list view", cmd_select);
-script_command c09("dlg-rows", "dlg-rows [\"CAPTION\"] ID  the rows of a combo box, list box or list view (* selected)", cmd_rows);
+script_command c08("dlg-select", "dlg-select [\"CAPTION\"] ID N|TEXT  choose a row of a combo box, list box or list view, or a tab", cmd_select);
+script_command c09("dlg-rows", "dlg-rows [\"CAPTION\"] ID  the rows of a combo box, list box or list view, or the tabs (* selected)", cmd_rows);
 script_command c10("dlg-enabled", "dlg-enabled [\"CAPTION\"] ID  enabled or disabled", cmd_enabled);
 script_command c11("dlg-label", "dlg-label [\"CAPTION\"] ID ROW [TEXT]  end a label edit of a list view row (no TEXT: cancelled)", cmd_label);
 script_command c12("dlg-notify", "dlg-notify [\"CAPTION\"] ID click|return|dblclk  a control's notification", cmd_notify);

@@ -250,6 +250,9 @@ public:
 
     // Messages and the virtual clock (milliseconds since the host started).
     void pump_messages();    // dispatches what is queued without waiting
+    // Dispatches what is queued, timers left out, as a command's own work rather than the player's pumping:
+    // a modal dialog that these messages open runs the script's next lines inside its loop.
+    void run_posted_messages();
     // Moves the clock in 10 ms steps, pumping messages and driving playback, then lets up to 100 ms of real
     // time pass (pumping) so that windows redrawn by real-time timers catch up.
     void advance(double ms);

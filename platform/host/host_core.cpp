@@ -520,6 +520,14 @@ void player_host::pump_messages() {
     }
 }
 
+void player_host::run_posted_messages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) || PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) continue;
+        dispatch_message(msg);
+    }
+}
+
 void dispatch_message(MSG& msg) {
     if (is_modeless_dialog_message(msg)) return;
     TranslateMessage(&msg);

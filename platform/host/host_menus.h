@@ -15,6 +15,9 @@ struct menu_row {
     bool shown = true;
 };
 
+// Whether a menu path ("A/B/C") is wanted: the whole of it, or its end after a '/'.
+bool menu_path_matches(const string8& full, const string8& wanted);
+
 std::vector<menu_row> main_menu_rows(player_host& h);
 // PATH is a row's whole path or its end ("Open Skyreel Radio Station/Open a custom station..."). Runs the
 // first shown, enabled command that matches; false with the reason otherwise.

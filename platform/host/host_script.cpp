@@ -2,6 +2,7 @@
 #include "host_script.h"
 #include "host_playback.h"
 #include "host_tracks.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -134,22 +135,97 @@ struct script_run {
     int depth = 0;    // lines running
     bool stop = false;
     bool left_open_reported = false;
+    // The innermost running line: its command's name and the windows there were when it began.
+    string8 command;
+    std::vector<HWND> windows_before;
+    std::vector<HWND> closing;  // modal dialogs of the player's own pumping, being closed
+    int opening_ticks = 0;      // ticks spent waiting for a dialog box to show
 };
+const int kOpeningTicks = 100;  // one and a half seconds at most
 thread_local script_run* g_run = nullptr;
 thread_local int g_nested_pauses = 0;
+
+BOOL CALLBACK collect_window(HWND w, LPARAM lp) {
+    if (IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+    return TRUE;
+}
+BOOL CALLBACK collect_any_window(HWND w, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+    return TRUE;
+}
+std::vector<HWND> visible_thread_windows() {
+    std::vector<HWND> out;
+    EnumThreadWindows(GetCurrentThreadId(), collect_window, (LPARAM)&out);
+    return out;
+}
 
 void run_next(script_run& r) {
     size_t i = r.next++;
     r.ctx->line_number = r.base + i + 1;
+    string8 outer_command = std::move(r.command);
+    std::vector<HWND> outer_windows = std::move(r.windows_before);
+    string8 line = trim(r.lines[i]);
+    r.command = line.substr(0, line.find_first_of(" \t"));
+    r.windows_before = visible_thread_windows();
     r.depth++;
     bool go_on = run_script_line(*r.ctx, r.lines[i]);
     r.depth--;
+    r.command = std::move(outer_command);
+    r.windows_before = std::move(outer_windows);
     if (!go_on) r.stop = true;
+}
+
+bool contains(const std::vector<HWND>& list, HWND w) { return std::find(list.begin(), list.end(), w) != list.end(); }
+
+// A modal dialog: its owner waits for it (disabled), or a dialog box that has no owner.
+bool is_modal_dialog(HWND w) {
+    HWND owner = GetWindow(w, GW_OWNER);
+    if (owner) return !IsWindowEnabled(owner);
+    wchar_t cls[16] = L"";
+    GetClassNameW(w, cls, 16);
+    return wcscmp(cls, L"#32770") == 0;
+}
+
+// While the player itself runs messages (advance, wait, settle...), no line may run, so a modal dialog
+// that opens then would wait for ever: it is an error, and it is closed (Cancel, then ended).
+void close_dialogs_of_pumping(script_run& r) {
+    for (HWND w : visible_thread_windows()) {
+        if (w == r.ctx->host.get_main_window() || contains(r.windows_before, w) || !IsWindowEnabled(w) || !is_modal_dialog(w))
+            continue;
+        if (!contains(r.closing, w)) {
+            r.closing.push_back(w);
+            wchar_t caption[256] = L"";
+            GetWindowTextW(w, caption, 256);
+            r.ctx->error("a modal dialog opened during " + r.command + ": \"" + fb_utf8(caption) + "\"; it was closed");
+            PostMessageW(w, WM_CLOSE, 0, 0);
+        } else {
+            SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            if (IsWindow(w)) EndDialog(w, IDCANCEL);
+        }
+    }
+    r.closing.erase(std::remove_if(r.closing.begin(), r.closing.end(), [](HWND w) { return !IsWindow(w); }), r.closing.end());
+}
+
+// A dialog box is shown only once its loop first finds the queue empty, which a due timer can put off: its
+// owner is already disabled while the dialog is still hidden.
+bool modal_dialog_opening() {
+    std::vector<HWND> all;
+    EnumThreadWindows(GetCurrentThreadId(), collect_any_window, (LPARAM)&all);
+    for (HWND w : all)
+        if (!IsWindowVisible(w) && IsWindowEnabled(w) && GetWindow(w, GW_OWNER) && is_modal_dialog(w)) {
+            wchar_t cls[16] = L"";
+            GetClassNameW(w, cls, 16);
+            if (wcscmp(cls, L"#32770") == 0) return true;
+        }
+    return false;
 }
 
 void CALLBACK nested_tick(HWND, UINT, UINT_PTR, DWORD) {
     script_run* r = g_run;
-    if (!r || r->depth == 0 || r->ctx->host.pumping() || g_nested_pauses > 0) return;
+    if (!r || r->depth == 0 || g_nested_pauses > 0) return;
+    if (r->ctx->host.pumping()) return close_dialogs_of_pumping(*r);
+    if (modal_dialog_opening() && ++r->opening_ticks < kOpeningTicks) return;
+    r->opening_ticks = 0;
     if (!r->stop && r->next < r->lines.size()) return run_next(*r);
     // The script is over while a dialog still waits: close it rather than hang.
     HWND active = GetActiveWindow();

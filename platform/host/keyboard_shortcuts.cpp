@@ -21,7 +21,15 @@ struct key_name {
 };
 const key_name kKeys[] = {{"up", VK_UP},       {"down", VK_DOWN},   {"left", VK_LEFT},   {"right", VK_RIGHT},
                           {"pgup", VK_PRIOR},  {"pgdn", VK_NEXT},   {"home", VK_HOME},   {"end", VK_END},
-                          {"space", VK_SPACE}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"f1", VK_F1}};
+                          {"space", VK_SPACE}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},
+                          {"backspace", VK_BACK}, {"insert", VK_INSERT}, {"delete", VK_DELETE}, {"apps", VK_APPS}};
+
+// "f1" to "f24"; 0 for anything else.
+uint32_t function_key(const string8& part) {
+    if (part.size() < 2 || part.size() > 3 || part[0] != 'f' || part.find_first_not_of("0123456789", 1) != string8::npos) return 0;
+    int n = atoi(part.c_str() + 1);
+    return n >= 1 && n <= 24 ? (uint32_t)(VK_F1 + n - 1) : 0;
+}
 }  // namespace
 
 bool keyboard_shortcuts::process_keydown_main(uint32_t key) {
@@ -56,6 +64,7 @@ bool parse_shortcut_key(const string8& text, uint32_t& out) {
         else if (part == "alt") out |= shortcut_keys::alt;
         else if (part == "win") out |= shortcut_keys::win;
         else if (part.size() == 1 && isalnum((unsigned char)part[0])) out |= (uint32_t)toupper((unsigned char)part[0]);
+        else if (uint32_t f = function_key(part)) out |= f;
         else if (part.size() > 2 && part[0] == '0' && part[1] == 'x') out |= (uint32_t)strtoul(part.c_str(), nullptr, 16) & 0xFF;
         else {
             bool found = false;

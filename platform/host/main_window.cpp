@@ -42,6 +42,13 @@ LRESULT main_window::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
         if (m_host.has_panels() && m_host.panels().in_use()) m_host.panels().layout();
         else fill_with_single_child();
         return 0;
+    case WM_SYSCOMMAND:
+        if ((wp & 0xFFF0) != SC_CLOSE) break;
+        // Logged so that a script sees Alt+F4 arrive; only the interactive player closes on it, a script
+        // ends when it says so.
+        m_host.console_out().print_line("player: the frame got SC_CLOSE");
+        if (!m_loop_running) return 0;
+        break;
     case WM_CLOSE:
         destroy();
         return 0;

@@ -18,12 +18,6 @@ const top_group kTopGroups[] = {{mainmenu_groups::file, "File"},
                                 {mainmenu_groups::playback, "Playback"},
                                 {mainmenu_groups::help, "Help"}};
 
-bool path_matches(const string8& full, const string8& wanted) {
-    if (full == wanted) return true;
-    return full.size() > wanted.size() && full.compare(full.size() - wanted.size(), wanted.size(), wanted) == 0 &&
-           full[full.size() - wanted.size() - 1] == '/';
-}
-
 string8 join(const string8& parent, const string8& text) { return parent.empty() ? text : parent + "/" + text; }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -272,7 +266,8 @@ void cmd_mainmenu(script_context& ctx, const string8&) {
 
 void cmd_mainmenu_run(script_context& ctx, const string8& args) {
     string8 error;
-    if (!run_main_menu_command(ctx.host, args, error)) ctx.error("mainmenu-run: " + error);
+    if (!run_main_menu_command(ctx.host, args, error)) return ctx.error("mainmenu-run: " + error);
+    ctx.host.run_posted_messages();  // a dialog the command posted opens here and runs the next lines
 }
 
 // "P I [I...] [rest]": the entries of playlist P; rest is what follows the numbers.
@@ -312,7 +307,8 @@ void cmd_context_run(script_context& ctx, const string8& args) {
     metadb_handle_list tracks;
     string8 path, error;
     if (!context_tracks(ctx, args, tracks, path)) return;
-    if (!run_context_command(ctx.host, tracks, contextmenu_callers::playlist, path, error)) ctx.error("context-run: " + error);
+    if (!run_context_command(ctx.host, tracks, contextmenu_callers::playlist, path, error)) return ctx.error("context-run: " + error);
+    ctx.host.run_posted_messages();
 }
 
 void cmd_shortcut_names(script_context& ctx, const string8&) {
@@ -336,6 +332,12 @@ script_command c5("shortcut-names", "shortcut-names     the commands as the keyb
 
 }  // namespace
 
+bool menu_path_matches(const string8& full, const string8& wanted) {
+    if (full == wanted) return true;
+    return full.size() > wanted.size() && full.compare(full.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+           full[full.size() - wanted.size() - 1] == '/';
+}
+
 std::vector<menu_row> main_menu_rows(player_host& h) {
     std::vector<menu_row> rows;
     std::vector<std::pair<service_ptr_t<mainmenu_commands>, uint32_t>> run;
@@ -348,7 +350,7 @@ bool run_main_menu_command(player_host& h, const string8& path, string8& error) 
     std::vector<std::pair<service_ptr_t<mainmenu_commands>, uint32_t>> run;
     main_menu_walk(h).all(rows, run);
     for (size_t i = 0; i < rows.size(); i++) {
-        if (rows[i].popup || !rows[i].shown || !path_matches(rows[i].path, path)) continue;
+        if (rows[i].popup || !rows[i].shown || !menu_path_matches(rows[i].path, path)) continue;
         if (rows[i].flags & mainmenu_commands::flag_disabled) {
             error = "'" + path + "' is disabled";
             return false;
@@ -368,7 +370,7 @@ bool run_context_command(player_host& h, const metadb_handle_list& tracks, const
     context_tree tree(h, tracks, caller);
     const auto& rows = tree.rows();
     for (size_t i = 0; i < rows.size(); i++) {
-        if (rows[i].popup || !path_matches(rows[i].path, path)) continue;
+        if (rows[i].popup || !menu_path_matches(rows[i].path, path)) continue;
         if (rows[i].flags & (contextmenu_item_node::FLAG_DISABLED | contextmenu_item_node::FLAG_GRAYED)) {
             error = "'" + path + "' is disabled";
             return false;

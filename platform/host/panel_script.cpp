@@ -5,6 +5,7 @@
 #include "keyboard_shortcuts.h"
 #include "panel_layout.h"
 #include "png_file.h"
+#include "tracked_menu.h"
 #include <cstdio>
 
 namespace host {
@@ -145,22 +146,66 @@ void cmd_window_size(script_context& ctx, const string8& args) {
 }
 
 // Input to a panel's window, sent as Windows would deliver it.
+
+// Runs f with the keyboard state of the key's modifiers (what GetKeyState and TranslateMessage read).
+template <class F>
+void with_modifiers(uint32_t code, F f) {
+    BYTE saved[256], state[256];
+    GetKeyboardState(saved);
+    memcpy(state, saved, sizeof(state));
+    state[VK_SHIFT] = (code & shortcut_keys::shift) ? 0x80 : 0;
+    state[VK_CONTROL] = (code & shortcut_keys::ctrl) ? 0x80 : 0;
+    state[VK_MENU] = (code & shortcut_keys::alt) ? 0x80 : 0;
+    state[VK_LWIN] = (code & shortcut_keys::win) ? 0x80 : 0;
+    SetKeyboardState(state);
+    f();
+    SetKeyboardState(saved);
+}
+
+// A key message's lParam as Windows fills it: one repeat, the scan code, the extended bit of the keys
+// beside the main block, KF_ALTDOWN (bit 29) while Alt is held, and for a release the previous state and
+// transition bits.
+LPARAM key_lparam(uint32_t code, bool up) {
+    UINT vk = code & 0xFF;
+    LPARAM lp = 1 | ((LPARAM)(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) & 0xFF) << 16);
+    if ((vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE || vk == VK_APPS) lp |= 1 << 24;
+    if (code & shortcut_keys::alt) lp |= 1 << 29;
+    if (up) lp |= (LPARAM)(3u << 30);
+    return lp;
+}
+
+uint32_t key_arg(const string8& text) {
+    uint32_t code;
+    if (!parse_shortcut_key(text, code)) throw std::runtime_error("unknown key '" + text + "'");
+    return code;
+}
+
 void cmd_panel_key(script_context& ctx, const string8& args) {
     with_panel(ctx, args, 2, "panel-key N KEY (ctrl+up, pgdn, a)", [&](int id, auto& a) {
-        uint32_t code;
-        if (!parse_shortcut_key(a[1], code)) throw std::runtime_error("unknown key '" + a[1] + "'");
-        BYTE saved[256], state[256];
-        GetKeyboardState(saved);
-        memcpy(state, saved, sizeof(state));
-        state[VK_SHIFT] = (code & shortcut_keys::shift) ? 0x80 : 0;
-        state[VK_CONTROL] = (code & shortcut_keys::ctrl) ? 0x80 : 0;
-        state[VK_MENU] = (code & shortcut_keys::alt) ? 0x80 : 0;
-        state[VK_LWIN] = (code & shortcut_keys::win) ? 0x80 : 0;
-        SetKeyboardState(state);
+        uint32_t code = key_arg(a[1]);
         HWND w = ctx.host.panels().window_of(id);
-        SendMessageW(w, (code & shortcut_keys::alt) ? WM_SYSKEYDOWN : WM_KEYDOWN, code & 0xFF, 1);
-        SetKeyboardState(saved);
+        with_modifiers(code, [&] {
+            SendMessageW(w, (code & shortcut_keys::alt) ? WM_SYSKEYDOWN : WM_KEYDOWN, code & 0xFF, key_lparam(code, false));
+        });
         ctx.host.pump_messages();
+    });
+}
+
+// A key pressed and released where Windows sends it, the window with the keyboard focus (else the active
+// window), through the player's own message handling (dialog keys, characters).
+void cmd_key(script_context& ctx, const string8& args) {
+    auto a = script_words(args);
+    if (a.size() != 1) return ctx.error("usage: key KEY (alt+f4, ctrl+c, tab)");
+    uint32_t code;
+    if (!parse_shortcut_key(a[0], code)) return ctx.error("unknown key '" + a[0] + "'");
+    HWND target = GetFocus();
+    if (!target) target = GetActiveWindow();
+    if (!target) return ctx.error("no window has the keyboard focus");
+    bool sys = (code & shortcut_keys::alt) != 0;
+    with_modifiers(code, [&] {
+        PostMessageW(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, code & 0xFF, key_lparam(code, false));
+        PostMessageW(target, sys ? WM_SYSKEYUP : WM_KEYUP, code & 0xFF, key_lparam(code, true));
+        ctx.host.run_posted_messages();
     });
 }
 
@@ -196,6 +241,104 @@ void cmd_panel_dblclick(script_context& ctx, const string8& args) {
         HWND w = ctx.host.panels().window_of(id);
         SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
         ctx.host.pump_messages();
+    });
+}
+
+POINT middle_of(HWND w) {
+    RECT rc;
+    GetClientRect(w, &rc);
+    return {rc.right / 2, rc.bottom / 2};
+}
+
+// What Windows does before a button press reaches a window: it asks the window (and through it its
+// parents) whether to activate, and activates the top-level window when it is not the active one already.
+// False when the press is eaten.
+bool mouse_activate(HWND w, UINT button) {
+    HWND top = GetAncestor(w, GA_ROOT);
+    LRESULT how = SendMessageW(w, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM(HTCLIENT, button));
+    if ((how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) && GetActiveWindow() != top) {
+        SetForegroundWindow(top);
+        if (GetActiveWindow() != top) SetActiveWindow(top);
+    }
+    SendMessageW(w, WM_SETCURSOR, (WPARAM)w, MAKELPARAM(HTCLIENT, button));
+    return how != MA_ACTIVATEANDEAT && how != MA_NOACTIVATEANDEAT;
+}
+
+// A press and release of a button in the middle of a window, queued as input is and run as the player runs
+// its messages.
+void click(script_context& ctx, HWND w, UINT down, UINT up, WPARAM held) {
+    POINT p = middle_of(w);
+    if (mouse_activate(w, down)) {
+        PostMessageW(w, down, held, MAKELPARAM(p.x, p.y));
+        PostMessageW(w, up, 0, MAKELPARAM(p.x, p.y));
+    }
+    ctx.host.run_posted_messages();
+}
+
+void cmd_panel_click(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 1, "panel-click N", [&](int id, auto&) {
+        click(ctx, ctx.host.panels().window_of(id), WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
+    });
+}
+
+// Panel N's context menu, opened as a right click in its middle or (key) as the keyboard opens it, at
+// -1,-1; the menu is read and driven from inside its own loop.
+void open_panel_menu(script_context& ctx, int id, bool by_key, tracked_menu& menu) {
+    HWND w = ctx.host.panels().window_of(id);
+    if (!w) throw std::runtime_error("panel " + std::to_string(id) + " has no window");
+    {
+        // The next lines wait while the menu is open; once the driver has chosen, what the choice opens
+        // runs them as any modal dialog does.
+        auto pause = std::make_unique<script_nested_pause>();
+        menu.on_finished = [&pause] { pause.reset(); };
+        if (by_key) {
+            SendMessageW(w, WM_CONTEXTMENU, (WPARAM)w, MAKELPARAM(-1, -1));
+            ctx.host.run_posted_messages();
+        } else {
+            click(ctx, w, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+        }
+        menu.on_finished = nullptr;
+    }
+    if (!menu.seen()) throw std::runtime_error("panel " + std::to_string(id) + " opened no menu");
+    if (!menu.error().empty()) throw std::runtime_error(menu.error());
+}
+
+void cmd_panel_menu(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 1, "panel-menu N [key]", [&](int id, auto& a) {
+        if (a.size() > 2 || (a.size() == 2 && a[1] != "key")) throw std::runtime_error("usage: panel-menu N [key]");
+        tracked_menu menu{string8()};
+        open_panel_menu(ctx, id, a.size() == 2, menu);
+        POINT at = menu.position();
+        ScreenToClient(ctx.host.get_main_window(), &at);
+        ctx.out("menu at " + std::to_string(at.x) + "," + std::to_string(at.y));
+        for (auto& line : menu.lines()) ctx.out(line);
+    });
+}
+
+void cmd_panel_menu_run(script_context& ctx, const string8& args) {
+    auto a = script_words(args);
+    int id;
+    if (a.size() < 2) return ctx.error("usage: panel-menu-run N PATH");
+    if (!panel_arg(ctx, a[0], id)) return;
+    string8 path = args.substr(args.find(a[0]) + a[0].size());
+    path.erase(0, path.find_first_not_of(" \t"));
+    try {
+        tracked_menu menu(path);
+        open_panel_menu(ctx, id, false, menu);
+    } catch (const std::exception& e) {
+        ctx.error(e.what());
+    }
+}
+
+// The lyric-command message of the lyrics window (WM_USER + 12), as the double click sends it.
+const UINT kLyricCommandMessage = WM_USER + 12;
+
+void cmd_panel_command(script_context& ctx, const string8& args) {
+    with_panel(ctx, args, 2, "panel-command N ID", [&](int id, auto& a) {
+        long command;
+        if (!to_int(a[1], command)) throw std::runtime_error("expected a command number");
+        SendMessageW(ctx.host.panels().window_of(id), kLyricCommandMessage, 0, (LPARAM)command);
+        ctx.host.run_posted_messages();
     });
 }
 
@@ -350,6 +493,11 @@ script_command c16("edit-mode", "edit-mode 0|1      the layout's edit mode", cmd
 script_command c17("bump", "bump               ask the element services to activate an element", cmd_bump);
 script_command c18("real-time", "real-time MS       run MS milliseconds of real time with the player's clock following it (playback moves on)", cmd_run_real_time);
 script_command c19("screenshot", "screenshot N|window FILE.png  save what panel N or the main window's client area shows", cmd_screenshot);
+script_command c22("panel-click", "panel-click N       a left click in the middle of panel N (with the activation Windows gives)", cmd_panel_click);
+script_command c23("key", "key KEY            a key pressed and released in the window with the keyboard focus (alt+f4)", cmd_key);
+script_command c24("panel-menu", "panel-menu N [key]  open panel N's context menu (key: from the keyboard), list it and dismiss it", cmd_panel_menu);
+script_command c25("panel-menu-run", "panel-menu-run N PATH  choose an entry of panel N's context menu by its path of texts", cmd_panel_menu_run);
+script_command c26("panel-command", "panel-command N ID  send panel N the lyric-command message with command ID", cmd_panel_command);
 script_command c20("cfg-get", "cfg-get DLL {GUID}  a component's configuration variable as bytes", cmd_cfg_get);
 script_command c21("cfg-set", "cfg-set DLL {GUID} int VALUE  set a component's integer configuration variable", cmd_cfg_set);
 

@@ -1,0 +1,172 @@
+// A lyrics panel driven through the stand-in player's script commands as a person drives it: its own
+// context menu (tracked inside the menu's loop), clicks and keys as Windows delivers them, and the modal
+// dialogs that commands open.
+#include "panel_harness.h"
+#include "fake_context_item.h"
+#include "panel/dialog_main.h"
+#include "panel/panel_registry.h"
+#include "search/lyric_messages.h"
+#include <algorithm>
+
+namespace {
+
+const char kLrc[] = "[00:01.00]one\n[00:05.00]two\n";
+
+class PanelScript : public panel_harness {
+protected:
+    void SetUp() override {
+        panel_harness::SetUp();
+        fake_context_item::add_to(*h);
+        Run("window-size 320 240\npanel-add element");
+    }
+    dialog_main* Panel() {
+        auto panels = CopyPanels();
+        return panels.empty() ? nullptr : panels.front();
+    }
+    void PlayLyric(const std::wstring& name) {
+        Run("add " + Track(name, 30, kLrc) + "\nplay 1\nadvance 100");
+        ASSERT_TRUE(WaitFor([&] { return Panel() && !Panel()->Sheet().lines.empty(); }));
+    }
+    // Runs the lines, errors allowed; the output lines.
+    std::vector<string8> RunAny(const string8& script) {
+        m_out.clear();
+        host::run_script_text(*ctx, script);
+        return m_out;
+    }
+    static bool Has(const std::vector<string8>& lines, const string8& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    static bool HasError(const std::vector<string8>& lines, const string8& text) {
+        for (auto& l : lines)
+            if (l.rfind("error:", 0) == 0 && l.find(text) != string8::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(PanelScript, TheContextMenuIsListedAsTheMouseAndTheKeyboardOpenIt) {
+    std::vector<string8> idle = Run("panel-menu 1");
+    ASSERT_GT(idle.size(), 10u);
+    EXPECT_EQ("menu at 160,120", idle[0]) << "a right click in the middle of the 320x240 panel";
+    for (const char* line : {"Next lyrics", "Save [grayed]", "---", "Settings", "Align >", "  Left", "  Center [radio]",
+                             "Copy lyrics > [grayed]", "  Copy with stamp [grayed]", "Codepage"})
+        EXPECT_TRUE(Has(idle, line)) << line;
+    EXPECT_FALSE(Has(idle, "Now playing >")) << "nothing plays";
+
+    std::vector<string8> keyed = Run("panel-menu 1 key");
+    ASSERT_EQ(idle.size(), keyed.size());
+    EXPECT_EQ(0u, keyed[0].rfind("menu at ", 0)) << keyed[0];
+    EXPECT_TRUE(std::equal(idle.begin() + 1, idle.end(), keyed.begin() + 1));
+
+    PlayLyric(L"menu");
+    std::vector<string8> playing = Run("panel-menu 1");
+    for (const char* line : {"Save", "Adjust offset", "Now playing >", "  Test tools >", "    Say hello"})
+        EXPECT_TRUE(Has(playing, line)) << line;
+}
+
+TEST_F(PanelScript, AnEntryIsChosenByItsPathInsideTheMenusLoop) {
+    PlayLyric(L"choose");
+    Run("panel-menu-run 1 Align/Right");
+    EXPECT_EQ(4, Panel()->Settings().alignment);
+    Run("panel-menu-run 1 Center Left");  // the end of a path is enough
+    EXPECT_EQ(2, Panel()->Settings().alignment);
+    EXPECT_TRUE(Has(Run("panel-menu 1"), "  Center Left [radio]"));
+    size_t from = h->console_out().lines().size();
+    Run("panel-menu-run 1 Now playing/Test tools/Say hello");
+    auto lines = h->console_out().lines_since(from);
+    EXPECT_TRUE(Has(lines, "test tools: hello for 1 track(s)"));
+
+    Run("stop\nadvance 50");
+    EXPECT_TRUE(HasError(RunAny("panel-menu-run 1 Save"), "'Save' is grayed"));
+    EXPECT_TRUE(HasError(RunAny("panel-menu-run 1 Copy lyrics/Copy without stamp"), "is grayed")) << "in a greyed popup";
+    EXPECT_TRUE(HasError(RunAny("panel-menu-run 1 No such entry"), "no entry 'No such entry'"));
+    EXPECT_TRUE(HasError(RunAny("panel-menu-run 1 Align"), "no entry")) << "a popup is no entry to choose";
+    EXPECT_EQ(nullptr, FindWindowW(L"#32768", nullptr)) << "every menu was dismissed";
+}
+
+// Commands that post or send work to the panel run what they posted before they return, so a modal dialog
+// it opens runs the next lines; one that opens while the player runs messages is closed, never waited for.
+TEST_F(PanelScript, ModalDialogsOpenedByCommandsRunTheNextLines) {
+    PlayLyric(L"dialogs");
+    std::vector<string8> out = Run("mainmenu-run Brisquel 2/Adjust offset\ndlg\ndlg-close CANCEL\necho closed\nadvance 100");
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ("window \"Adjust offset for this song\" #32770 active", out[0]);
+    EXPECT_EQ("closed", out[1]);
+
+    out = Run("panel-command 1 23\ndlg\ndlg-close CANCEL");
+    ASSERT_GE(out.size(), 1u);
+    EXPECT_EQ("window \"About current lyrics\" #32770 active", out[0]);
+
+    out = Run("panel-menu-run 1 Adjust offset\ndlg\ndlg-close CANCEL");
+    ASSERT_GE(out.size(), 1u);
+    EXPECT_EQ("window \"Adjust offset for this song\" #32770 active", out[0]);
+
+    // Posted by something else: it opens inside the player's own pumping.
+    PostMessageW(h->panels().window_of(1), WM_LYRIC_COMMAND, 0, 22);
+    out = RunAny("advance 100\necho after");
+    EXPECT_TRUE(HasError(out, "a modal dialog opened during advance: \"Adjust offset for this song\"")) << out.size();
+    EXPECT_TRUE(Has(out, "after"));
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, L"Adjust offset for this song"));
+}
+
+// Choosing a tab shows its page; the dlg- commands reach only the page shown, though ids repeat on pages.
+TEST_F(PanelScript, TheSettingsSheetsTabsChooseThePageThatIsReached) {
+    std::vector<string8> out = Run(
+        "panel-menu-run 1 Settings\n"
+        "dlg-rows 1200\n"
+        "dlg-get 1180\n"
+        "dlg-select 1200 Display\n"
+        "dlg-rows 1200\n"
+        "dlg-get 1180\n"
+        "dlg-select 1200 1\n"
+        "dlg-get 1180\n"
+        "dlg-close CANCEL");
+    ASSERT_EQ(15u, out.size());
+    EXPECT_EQ("0: Lyrics search  *", out[0]);
+    EXPECT_EQ("3: Display", out[3]);
+    EXPECT_EQ("5: Misc", out[5]);
+    EXPECT_EQ(0u, out[6].rfind("1180: Depth: [", 0)) << out[6];
+    EXPECT_EQ("0: Lyrics search", out[7]);
+    EXPECT_EQ("3: Display  *", out[7 + 3]);
+    EXPECT_EQ(0u, out[13].rfind("1180: Enable fading [", 0)) << out[13];
+    EXPECT_EQ(0u, out[14].rfind("1180: Only save synced lyrics automatically [", 0)) << out[14];
+}
+
+TEST_F(PanelScript, AClickActivatesTheFrameAndReachesThePanel) {
+    HWND frame = h->get_main_window();
+    Run("panel-click 1");
+    EXPECT_EQ(frame, GetActiveWindow());
+    EXPECT_EQ(nullptr, GetCapture()) << "the press and the release both arrived";
+}
+
+// Alt+F4 where the frame has the focus: Windows turns it into SC_CLOSE for the frame, which the player logs
+// (and, in a script, does not obey).
+TEST_F(PanelScript, KeysGoToTheFocusWithTheAltBit) {
+    struct seen_key {
+        UINT message;
+        LPARAM lparam;
+    };
+    static std::vector<seen_key> seen;
+    seen.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, [](int code, WPARAM wp, LPARAM lp) WINAPI -> LRESULT {
+        auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        if (m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN) seen.push_back({m->message, m->lParam});
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }, nullptr, GetCurrentThreadId());
+    Run("panel-key 1 alt+a\npanel-key 1 a");
+    UnhookWindowsHookEx(hook);
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ((UINT)WM_SYSKEYDOWN, seen[0].message);
+    EXPECT_TRUE(seen[0].lparam & (1 << 29)) << "KF_ALTDOWN";
+    EXPECT_EQ((UINT)WM_KEYDOWN, seen[1].message);
+    EXPECT_FALSE(seen[1].lparam & (1 << 29));
+
+    HWND frame = h->get_main_window();
+    SetActiveWindow(frame);
+    SetFocus(frame);
+    size_t from = h->console_out().lines().size();
+    Run("key alt+f4");
+    EXPECT_TRUE(Has(h->console_out().lines_since(from), "player: the frame got SC_CLOSE"));
+    EXPECT_TRUE(IsWindow(frame));
+}
+
+}  // namespace
