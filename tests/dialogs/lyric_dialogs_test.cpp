@@ -385,6 +385,28 @@ protected:
     std::wstring m_xml, m_dir;
 };
 
+// At the default size (no placement stored) every column shows its header and Index is wholly in view:
+// File and Lyrics share the list's width.
+TEST_F(AssociationDialog, ColumnsFitTheListAtItsDefaultSize) {
+    std::wstring track = File(L"a.mp3"), lyric = File(L"a.lrc");
+    Profile(Element(track, lyric, L"false"));
+    lyric_config settings;
+    int widths[3] = {}, header[3] = {};
+    RECT client = {};
+    Run(settings, [&](HWND d) {
+        HWND list = GetDlgItem(d, IDC_ASSOCIATION_LIST);
+        GetClientRect(list, &client);
+        const wchar_t* titles[3] = {L"File", L"Lyrics", L"Index"};
+        for (int i = 0; i < 3; i++) {
+            widths[i] = (int)SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0);
+            header[i] = (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)titles[i]) + 12;
+        }
+        SaveScreen(d, L"association_default");
+    });
+    for (int i = 0; i < 3; i++) EXPECT_GE(widths[i], header[i]) << "column " << i;
+    EXPECT_LE(widths[0] + widths[1] + widths[2], client.right) << "Index ends inside the list";
+}
+
 TEST_F(AssociationDialog, ListsEnabledRowsAndRemoveAllMarksOnlyTheGoneOnes) {
     std::wstring track = File(L"a.mp3"), lyric = File(L"a.lrc"), other = File(L"b.mp3");
     std::wstring gone = m_dir + L"\\gone.lrc";

@@ -693,6 +693,9 @@ TEST(SettingsControls, PairLists) {
                   RECT box;  // the long patterns are reached by scrolling sideways
                   GetClientRect(GetDlgItem(p, IDC_PATTERN_LIST), &box);
                   EXPECT_GT(SendDlgItemMessageW(p, IDC_PATTERN_LIST, LB_GETHORIZONTALEXTENT, 0, 0), box.right);
+                  // Every default pattern shows above the sideways scroll bar.
+                  const int item = (int)SendDlgItemMessageW(p, IDC_PATTERN_LIST, LB_GETITEMHEIGHT, 0, 0);
+                  EXPECT_LE(item * (int)rows.size(), box.bottom) << "rows " << rows.size();
                   SelectRow(p, IDC_PATTERN_LIST, -1);
                   for (int id : {IDC_PATTERN_REMOVE, IDC_PATTERN_UP, IDC_PATTERN_DOWN}) ClickItem(p, id);
                   EXPECT_EQ(rows, ListRows(p, IDC_PATTERN_LIST));
