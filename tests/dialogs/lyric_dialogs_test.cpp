@@ -9,6 +9,7 @@
 #include "dialogs/dialog_lyrics_info.h"
 #include "dialogs/dialog_offset_adjust.h"
 #include "host.h"
+#include "fb/playlist.h"
 #include "res/resource.h"
 #include "search/lyric_data.h"
 #include "search/lyric_sheet.h"
@@ -322,6 +323,53 @@ TEST(EditBox, ExistingPairKeepsItsNameShowsThePreviewAndCancelChangesNothing) {
     EXPECT_EQ(L"Song", preview);
     EXPECT_EQ(L"Ann - Song", typed_preview);
     EXPECT_EQ((string_pair{L"title", L"%artist% - %title%"}), pair);
+}
+
+// With nothing playing the preview takes a track from the playlists: the active one's first selected entry,
+// else its first entry, else the first entry of the first playlist that has one.
+TEST(EditBox, PreviewWithoutPlaybackUsesATrackFromThePlaylists) {
+    StopPlayback();
+    auto playlists = standard_api_create_t<playlist_manager>();
+    const size_t before = playlists->get_playlist_count();
+    for (size_t p = 0; p < before; p++) ASSERT_EQ(0u, playlists->playlist_get_item_count(p)) << "the player's own playlists";
+    const size_t first = playlists->create_playlist("sample first", SIZE_MAX);
+    const size_t active = playlists->create_playlist("sample active", SIZE_MAX);
+    metadb_handle_ptr a = MakeTrack(L"sample a.mp3", "title=Alpha\n", false);
+    metadb_handle_ptr b = MakeTrack(L"sample b.mp3", "title=Beta\n", false);
+    metadb_handle_ptr c = MakeTrack(L"sample c.mp3", "title=Gamma\n", false);
+    playlists->set_active_playlist(active);
+    struct step {
+        const char* what;
+        std::function<void()> change;
+        const wchar_t* preview;
+    } steps[] = {
+        {"every playlist empty", [] {}, L""},
+        {"another playlist's first entry", [&] { playlists->playlist_add_items(first, metadb_handle_list{c}, false); }, L"Gamma"},
+        {"the active playlist's first entry", [&] { playlists->playlist_add_items(active, metadb_handle_list{a, b}, false); },
+         L"Alpha"},
+        {"its first selected entry", [&] { playlists->playlist_add_items(active, metadb_handle_list{b}, true); }, L"Beta"},
+    };
+    string_pair_list list;
+    for (const step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        string_pair pair{L"p", L"%title%"};
+        dialog_config_editbox dialog(pair, list, false);
+        std::wstring preview = L"(not shown)";
+        Drive({[&] {
+            HWND d = FindDialog(L"Edit box");
+            if (!d) return false;
+            preview = ItemText(d, IDC_EDIT_PREVIEW);
+            PressButton(d, IDCANCEL);
+            return true;
+        }});
+        dialog.DoModal(nullptr);
+        ASSERT_TRUE(DriveFinished());
+        EXPECT_EQ(st.preview, preview);
+    }
+    playlists->remove_playlist(active);
+    playlists->remove_playlist(first);
+    EXPECT_EQ(before, playlists->get_playlist_count());
 }
 
 class AssociationDialog : public ::testing::Test {
