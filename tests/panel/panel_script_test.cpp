@@ -169,6 +169,19 @@ TEST_F(PanelScript, KeysGoToTheFocusWithTheAltBit) {
     EXPECT_TRUE(IsWindow(frame));
 }
 
+// A panel too low for a row shows its background (the layout's white), never black.
+TEST_F(PanelScript, APanelWithoutRoomForARowShowsItsBackground) {
+    PlayLyric(L"low");
+    Run("window-size 300 12\nadvance 100");
+    host::rgb_image low = Capture(1);
+    host::write_png(test_scratch_path(L"screens") + L"\\panel_300x12.png", low);
+    ASSERT_GT(low.width * low.height, 0);
+    int black = 0;
+    for (int y = 0; y < low.height; y++)
+        for (int x = 0; x < low.width; x++) black += low.at(x, y) == 0;
+    EXPECT_EQ(0, black);
+}
+
 // A click gives the panel the keyboard: the arrow keys then move a synced lyric's offset at once (no double
 // click, which would also reset it), and Page Up/Down move it by the lines in view, not by seconds per pixel.
 TEST_F(PanelScript, AClickTakesTheFocusAndTheKeysThenMoveTheLyric) {
@@ -246,6 +259,7 @@ TEST_F(PanelScript, ALayoutThemeChangeLooksAsARecreatedElement) {
         return n;
     };
     host::rgb_image notified = Capture(1);
+    host::write_png(test_scratch_path(L"screens") + L"\\panel_theme.png", notified);  // to look at
     Run("panel-recreate 1\nadvance 100");
     ASSERT_TRUE(WaitFor([&] { return Panel() && !Panel()->Sheet().lines.empty(); }));
     Run("advance 100");
