@@ -26,6 +26,8 @@
 #include "fb/cfg_var.h"
 #include "fb/services.h"
 #include "win32/plain_window.h"
+#include "config_record_file.h"  // each in files of its own, reached through this header as before
+#include "local_location.h"
 #include <deque>
 #include <functional>
 #include <map>
@@ -187,6 +189,9 @@ public:
         bool echo_console = false;     // console lines also to standard output
         string8 version = "1.0";
         bool show_main_window = false;  // a visible frame (interactive use) instead of a hidden one
+        // What components ask the shell to open is opened, not only recorded (the interactive player always
+        // opens it).
+        bool shell_opens = false;
         // The http:// files' time-outs: connecting, and each send or receive (a reply as a whole has none:
         // a stream plays for minutes).
         DWORD http_connect_timeout_ms = 15000;
@@ -355,19 +360,13 @@ bool is_modeless_dialog_message(MSG& msg);  // defined with modeless_dialog_mana
 // Closes the preferences window and the player's other windows that show components' pages.
 void close_player_windows(player_host& h);
 
-// Reads and writes the configuration record file: GUID -> bytes. A damaged file reads as empty (false).
-bool read_config_file(const std::wstring& path, std::map<GUID, std::vector<uint8_t>, guid_compare>& out);
-void write_config_file(const std::wstring& path, const std::map<GUID, std::vector<uint8_t>, guid_compare>& records);
-
 // Whole small files: false when missing, unreadable or larger than max_bytes.
 bool read_whole_file(const std::wstring& path, size_t max_bytes, std::string& out);
 // Writes a new file beside path and moves it over path, so a failed write leaves the old content; throws
 // exception_io.
 void write_file_replacing(const std::wstring& path, const void* data, size_t size);
-
-// "file://C:\x" or "C:\x" -> L"C:\x"; false for other schemes.
-bool local_path_from_location(const char* location, std::wstring& out);
-// A local path (relative ones made absolute) -> "file://C:\x".
-string8 location_from_local_path(const std::wstring& path);
+// The absolute form of a path (unchanged when it cannot be made); a folder and its missing parents made.
+std::wstring full_path(const std::wstring& path);
+void create_folder_tree(const std::wstring& dir);
 
 }  // namespace host

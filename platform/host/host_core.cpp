@@ -26,21 +26,6 @@ std::wstring file_part(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring full_path(const std::wstring& p) {
-    wchar_t buf[MAX_PATH * 4];
-    DWORD n = GetFullPathNameW(p.c_str(), MAX_PATH * 4, buf, nullptr);
-    return n && n < MAX_PATH * 4 ? std::wstring(buf, n) : p;
-}
-
-void create_folder_tree(const std::wstring& dir) {
-    if (dir.empty()) return;
-    DWORD attr = GetFileAttributesW(dir.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return;
-    size_t slash = dir.find_last_of(L"\\/");
-    if (slash != std::wstring::npos && slash > 0 && dir[slash - 1] != L':') create_folder_tree(dir.substr(0, slash));
-    CreateDirectoryW(dir.c_str(), nullptr);
-}
-
 bool is_runtime_dll(const std::wstring& name) {
     static const wchar_t* const skipped[] = {L"libstdc++", L"libgcc", L"libwinpthread", L"libgtest", L"libgmock"};
     for (const wchar_t* s : skipped)
@@ -48,15 +33,6 @@ bool is_runtime_dll(const std::wstring& name) {
     return false;
 }
 
-uint32_t fnv1a(const uint8_t* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
-    return h;
-}
-
-const char kConfigMagic[8] = {'F', 'B', 'H', 'O', 'S', 'T', 'C', 'F'};
-const uint32_t kConfigVersion = 1;
-const size_t kMaxConfigFile = 64u << 20;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -87,56 +63,21 @@ class_name n1(console::class_guid, "console"), n2(filesystem::class_guid, "files
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// Configuration record file: magic, version, count, then per record GUID + uint32 size + bytes, then an
-// FNV-1a checksum of everything before it. Anything inconsistent makes the whole file count as absent.
+// Files
 
-bool read_config_file(const std::wstring& path, std::map<GUID, std::vector<uint8_t>, guid_compare>& out) {
-    out.clear();
-    std::string data;
-    bool ok = read_whole_file(path, kMaxConfigFile, data);
-    if (!ok || data.size() < 20 || memcmp(data.data(), kConfigMagic, 8) != 0) return false;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    uint32_t sum;
-    memcpy(&sum, bytes + data.size() - 4, 4);
-    if (sum != fnv1a(bytes, data.size() - 4)) return false;
-    stream_reader_memblock r(bytes + 8, data.size() - 12);
-    abort_callback_dummy abort;
-    try {
-        if (r.read_lendian<uint32_t>(abort) != kConfigVersion) return false;
-        uint32_t count = r.read_lendian<uint32_t>(abort);
-        for (uint32_t i = 0; i < count; i++) {
-            GUID g;
-            r.read_object(&g, sizeof(g), abort);
-            uint32_t n = r.read_lendian<uint32_t>(abort);
-            if (n > r.remaining()) return out.clear(), false;
-            std::vector<uint8_t> value(n);
-            r.read_object(value.data(), n, abort);
-            out[g] = std::move(value);
-        }
-        if (r.remaining() != 0) return out.clear(), false;
-    } catch (const std::exception&) {
-        out.clear();
-        return false;
-    }
-    return true;
+std::wstring full_path(const std::wstring& p) {
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetFullPathNameW(p.c_str(), MAX_PATH * 4, buf, nullptr);
+    return n && n < MAX_PATH * 4 ? std::wstring(buf, n) : p;
 }
 
-void write_config_file(const std::wstring& path, const std::map<GUID, std::vector<uint8_t>, guid_compare>& records) {
-    abort_callback_dummy abort;
-    stream_writer_buffer w;
-    w.write(kConfigMagic, 8, abort);
-    w.write_lendian<uint32_t>(kConfigVersion, abort);
-    w.write_lendian<uint32_t>((uint32_t)records.size(), abort);
-    for (auto& [g, bytes] : records) {
-        w.write(&g, sizeof(g), abort);
-        w.write_lendian<uint32_t>((uint32_t)bytes.size(), abort);
-        if (!bytes.empty()) w.write(bytes.data(), bytes.size(), abort);
-    }
-    w.write_lendian<uint32_t>(fnv1a(w.m_buffer.data(), w.m_buffer.size()), abort);
-
-    size_t slash = path.find_last_of(L"\\/");
-    if (slash != std::wstring::npos) create_folder_tree(path.substr(0, slash));
-    write_file_replacing(path, w.m_buffer.data(), w.m_buffer.size());
+void create_folder_tree(const std::wstring& dir) {
+    if (dir.empty()) return;
+    DWORD attr = GetFileAttributesW(dir.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return;
+    size_t slash = dir.find_last_of(L"\\/");
+    if (slash != std::wstring::npos && slash > 0 && dir[slash - 1] != L':') create_folder_tree(dir.substr(0, slash));
+    CreateDirectoryW(dir.c_str(), nullptr);
 }
 
 bool read_whole_file(const std::wstring& path, size_t max_bytes, std::string& out) {
@@ -166,21 +107,6 @@ void write_file_replacing(const std::wstring& path, const void* data, size_t siz
         throw exception_io("Cannot write " + fb_utf8(path));
     }
 }
-
-// ---------------------------------------------------------------------------------------------------------
-
-bool local_path_from_location(const char* location, std::wstring& out) {
-    if (!location) return false;
-    if (_strnicmp(location, "file://", 7) == 0) {
-        out = fb_utf16(location + 7);
-        return !out.empty();
-    }
-    if (strstr(location, "://") || !*location) return false;
-    out = fb_utf16(location);
-    return true;
-}
-
-string8 location_from_local_path(const std::wstring& path) { return "file://" + fb_utf8(full_path(path)); }
 
 // ---------------------------------------------------------------------------------------------------------
 

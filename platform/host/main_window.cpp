@@ -67,7 +67,7 @@ void main_window::on_timer() {
 }
 
 void main_window::fill_with_single_child() {
-    // The playlist list fills the frame too, while no panel is placed in it (a panel goes over it).
+    // The playlist list fills the frame too; it is shown only while no panel is placed.
     HWND child = nullptr;
     for (HWND c = GetWindow(hwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         if (GetDlgCtrlID(c) == kPlaylistViewId) continue;

@@ -105,8 +105,12 @@ public:
                 if (!root) continue;
                 string8 where;
                 item->get_item_default_path(i, where);
+                size_t before = m_rows.size();
                 add_path(where);
+                size_t made = m_rows.size();
                 add_node(root.get(), m_depth, m_path);
+                // Popups made for the path hold nothing when the item shows nothing.
+                if (m_rows.size() == made) drop_rows_from(before);
                 m_nodes.push_back(std::move(root));
             }
         }
@@ -152,6 +156,7 @@ private:
         r.flags = flags;
         r.path = join(path, r.text);
         r.popup = node->get_type() == contextmenu_item_node::type_popup;
+        size_t row = m_rows.size();
         m_rows.push_back(r);
         m_row_nodes.push_back(node);
         if (!r.popup) return;
@@ -162,6 +167,13 @@ private:
             add_node(child.get(), depth + 1, r.path);
             m_nodes.push_back(std::move(child));
         }
+        // A popup none of whose entries is shown is left out, as an empty submenu helps no one.
+        if (m_rows.size() == row + 1) drop_rows_from(row);
+    }
+
+    void drop_rows_from(size_t row) {
+        m_rows.resize(row);
+        m_row_nodes.resize(row);
     }
 
     metadb_handle_list m_tracks;

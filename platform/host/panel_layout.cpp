@@ -1,4 +1,5 @@
 #include "panel_layout.h"
+#include "playlist_view.h"
 #include "host.h"
 #include "main_window.h"
 #include <algorithm>
@@ -268,6 +269,7 @@ void panel_layout::layout() {
             SetWindowPos(windows[j], nullptr, 0, y0, x1 - x0, y1 - y0, SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+    show_playlist_view(m_host);
 }
 
 // ---------------------------------------------------------------------------------------------------------

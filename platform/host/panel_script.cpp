@@ -400,6 +400,11 @@ void cmd_screenshot(script_context& ctx, const string8& args) {
     HWND w;
     if (a[0] == "window") {
         w = ctx.host.get_main_window();
+        // A person sees the frame shown; a script's player shows it only once it holds something.
+        if (w && !IsWindowVisible(w)) {
+            ShowWindow(w, SW_SHOWNOACTIVATE);
+            ctx.host.pump_messages();
+        }
     } else {
         int id;
         if (!panel_arg(ctx, a[0], id)) return;

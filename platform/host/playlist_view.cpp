@@ -1,8 +1,23 @@
 // The frame's playlist list.
 #include "playlist_view.h"
+#include "panel_layout.h"
 #include "playlists.h"
 
 namespace host {
+
+void show_playlist_view(player_host& h) {
+    HWND frame = h.get_main_window();
+    HWND list = frame ? GetDlgItem(frame, kPlaylistViewId) : nullptr;
+    if (!list) return;
+    if (h.has_panels() && !h.panels().placements().empty()) {
+        ShowWindow(list, SW_HIDE);
+        return;
+    }
+    RECT rc;
+    GetClientRect(frame, &rc);
+    MoveWindow(list, 0, 0, rc.right, rc.bottom, FALSE);
+    ShowWindow(list, SW_SHOWNA);
+}
 
 void refresh_playlist_view(player_host& h) {
     HWND frame = h.get_main_window();
@@ -11,11 +26,13 @@ void refresh_playlist_view(player_host& h) {
     if (!list) {
         RECT rc;
         GetClientRect(frame, &rc);
-        list = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOSEL, 0, 0,
-                               rc.right, rc.bottom, frame, (HMENU)(INT_PTR)kPlaylistViewId, GetModuleHandleW(nullptr), nullptr);
+        // Under every panel, and clipped by them: it never paints over one.
+        list = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
+                               0, 0, rc.right, rc.bottom, frame, (HMENU)(INT_PTR)kPlaylistViewId, GetModuleHandleW(nullptr), nullptr);
         if (!list) return;
-        SetWindowPos(list, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // under any panel
+        SetWindowPos(list, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         SendMessageW(list, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
+        show_playlist_view(h);
         // The frame shows once it has something to show, as it does for panels.
         if (!IsWindowVisible(frame)) ShowWindow(frame, SW_SHOWNOACTIVATE);
     }

@@ -3,8 +3,10 @@
 #include "fb/ui.h"
 #include "host_script.h"
 #include "host_ui.h"
+#include "win32/handles.h"
 #include <algorithm>
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace host {
 
@@ -21,7 +23,7 @@ public:
     ~modeless_dialog_manager_impl() { g_modeless.clear(); }
 };
 
-// Scripts and tests record what would be opened; only the interactive player really opens it.
+// Everything asked is recorded; only the interactive player (or one set to) really opens it.
 class shell_launcher_impl : public shell_launcher {
 public:
     explicit shell_launcher_impl(player_host& h) : m_host(h) {}
@@ -31,7 +33,7 @@ public:
         if (parameters && *parameters) line += " " + string8(parameters);
         if (directory && *directory) line += " in \"" + string8(directory) + "\"";
         m_opened.add(line);
-        if (!m_host.host_settings().show_main_window) return true;
+        if (!opens()) return true;
         HINSTANCE r = ShellExecuteW(parent, verb ? fb_utf16(verb).c_str() : nullptr, fb_utf16(file ? file : "").c_str(),
                                     parameters ? fb_utf16(parameters).c_str() : nullptr,
                                     directory ? fb_utf16(directory).c_str() : nullptr, show);
@@ -39,11 +41,20 @@ public:
     }
     bool open_folder_and_select(const char* path) override {
         m_opened.add("select \"" + string8(path ? path : "") + "\"");
-        return true;
+        if (!opens()) return true;
+        win32::com_scope com;
+        LPITEMIDLIST item = nullptr;
+        SFGAOF attributes = 0;
+        if (FAILED(SHParseDisplayName(fb_utf16(path ? path : "").c_str(), nullptr, &item, SFGAO_BROWSABLE, &attributes)) || !item)
+            return false;
+        HRESULT shown = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+        CoTaskMemFree(item);
+        return SUCCEEDED(shown);
     }
     record_list<string8> m_opened;
 
 private:
+    bool opens() const { return m_host.host_settings().show_main_window || m_host.host_settings().shell_opens; }
     player_host& m_host;
 };
 

@@ -54,6 +54,7 @@ protected:
     void MakeHost() {
         host::player_host::settings s;
         s.profile_dir = m_dir + L"\\profile";
+        s.shell_opens = m_shell_opens;
         h = std::make_unique<host::player_host>(s);
         h->add_component(&foobar2000_get_interface, GetModuleHandleW(nullptr), "brisquel.dll");
         h->start();
@@ -122,6 +123,7 @@ protected:
     }
 
     std::wstring m_dir;
+    bool m_shell_opens = false;  // the player really opens what the shell is asked (set before MakeHost)
     std::unique_ptr<host::player_host> h;
     std::unique_ptr<host::script_context> ctx;
     std::vector<string8> m_out;

@@ -7,6 +7,8 @@
 #include "fb/album_art.h"
 #include "host.h"
 #include "host_album_art.h"
+#include "host_menus.h"
+#include "fake_context_item.h"
 #include "host_script.h"
 #include "host_playback.h"
 #include "host_tracks.h"
@@ -835,6 +837,30 @@ TEST_F(HostTest, PlayerExceptionIsCaughtInsideAComponentDll) {
     EXPECT_EQ(probe->module_file_name(), "host_test_component");
     EXPECT_THROW(h->load_component(bin_dir() + L"\\test-components\\host_test_component.dll"), std::runtime_error);
     EXPECT_THROW(h->load_component(m_dir + L"\\nothing.dll"), std::runtime_error);
+}
+
+// A popup none of whose entries is shown is left out of the context menu: of the rows that `context`
+// prints and runs, and of the Win32 menu built for a component's own window.
+TEST_F(HostTest, ContextMenusLeaveOutPopupsWithNothingShown) {
+    make_host();
+    fake_context_item::add_to(*h);
+    metadb_handle_list tracks{make_track(L"a.mp3", "title=a\n")};
+    std::vector<std::string> rows;
+    for (auto& r : host::context_menu_rows(*h, tracks, contextmenu_callers::playlist))
+        rows.push_back(std::string(2 * (size_t)r.depth, ' ') + r.text + (r.popup ? " >" : ""));
+    EXPECT_EQ((std::vector<std::string>{"Test tools >", "  Say hello"}), rows);
+    string8 error;
+    EXPECT_FALSE(host::run_context_command(*h, tracks, contextmenu_callers::playlist, "Only hidden/Never shown", error));
+
+    auto manager = standard_api_create_t<contextmenu_manager>();
+    manager->init_context(tracks, 0);
+    HMENU menu = CreatePopupMenu();
+    EXPECT_EQ(32u, manager->win32_build_menu(menu, 31));
+    ASSERT_EQ(1, GetMenuItemCount(menu));
+    HMENU tools = GetSubMenu(menu, 0);
+    ASSERT_NE(nullptr, tools);
+    EXPECT_EQ(1, GetMenuItemCount(tools));
+    DestroyMenu(menu);
 }
 
 TEST_F(HostTest, PlayerRunsAScript) {

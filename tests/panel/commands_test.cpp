@@ -147,10 +147,12 @@ TEST_F(Commands, EditorAndLocationOpenTheLyricFile) {
 
 std::string ReadAll(const std::wstring& path);
 
-// The real road: the shell starts a small program as the editor, in a folder and with a file name that
-// hold blanks.
+// The real road: the player's shell starts a small program as the editor, in a folder and with a file name
+// that hold blanks.
 TEST_F(Commands, TheExternalEditorStartsInTheLyricsFolderWithTheQuotedPath) {
     SetShellRecorder(nullptr);
+    m_shell_opens = true;
+    Restart();  // the panel comes back from the stored layout
     wchar_t exe[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring probe = exe;

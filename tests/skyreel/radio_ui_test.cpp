@@ -83,6 +83,18 @@ std::vector<string8> context_texts(const metadb_handle_list& tracks, const GUID&
     return out;
 }
 
+// Whether the component's own context-menu item shows its root popup "Skyreel Radio" for the tracks.
+bool root_popup_shown(const metadb_handle_list& tracks) {
+    for (auto& item : g_host->all_services<contextmenu_item>()) {
+        std::unique_ptr<contextmenu_item_node> root(item->instantiate_item(0, tracks, contextmenu_callers::playlist));
+        string8 text;
+        unsigned flags = 0;
+        if (root && root->get_display_data(text, flags, tracks, contextmenu_callers::playlist) && text == "Skyreel Radio")
+            return true;
+    }
+    return false;
+}
+
 // The station the fake service was tuned to last, or "".
 string8 last_tuned() {
     string8 url;
@@ -194,7 +206,10 @@ TEST_F(RadioUi, ContextMenuDisplayTable) {
     for (const row& r : rows) {
         metadb_handle_ptr t = local_track("t" + std::to_string(i++), r.artist, r.genre, r.date);
         EXPECT_EQ(context_texts({t}), r.one_track) << r.artist << r.genre << r.date;
-        EXPECT_EQ(context_texts({t, t}), std::vector<string8>{"Skyreel Radio"});
+        // The component shows its root popup for two tracks too, with none of its entries; the player
+        // leaves such an empty popup out of its menus.
+        EXPECT_TRUE(root_popup_shown({t, t}));
+        EXPECT_EQ(context_texts({t, t}), std::vector<string8>{});
         EXPECT_EQ(context_texts({t}, contextmenu_callers::keyboard_shortcut_list), shortcut_names);
         EXPECT_EQ(context_texts({t, t}, contextmenu_callers::keyboard_shortcut_list), shortcut_names);
     }

@@ -1,5 +1,6 @@
 #include "wpf/helpers/shell.h"
 #include "win32/handles.h"
+#include "fb/ui.h"
 #include <shobjidl.h>
 #include <shellapi.h>
 
@@ -53,6 +54,14 @@ std::function<void(const shell_request&)>& Recorder() {
     static std::function<void(const shell_request&)> recorder;
     return recorder;
 }
+// The player's own shell when it has one: it decides what is really opened (a test player only records).
+service_ptr_t<shell_launcher> PlayerShell() {
+    service_ptr_t<shell_launcher> launcher;
+    try_api_create_t(launcher);
+    return launcher;
+}
+
+std::string Utf8(const wchar_t* text) { return text ? fb_utf8(text) : std::string(); }
 }  // namespace
 
 void SetShellRecorder(std::function<void(const shell_request&)> recorder) { Recorder() = std::move(recorder); }
@@ -60,6 +69,12 @@ void SetShellRecorder(std::function<void(const shell_request&)> recorder) { Reco
 void ShellRun(const wchar_t* program, const wchar_t* parameters, const wchar_t* folder) {
     if (Recorder()) {
         Recorder()({L"run", program ? program : L"", parameters ? parameters : L"", folder ? folder : L""});
+        return;
+    }
+    service_ptr_t<shell_launcher> launcher = PlayerShell();
+    if (launcher.is_valid()) {
+        std::string p = Utf8(program), a = Utf8(parameters), f = Utf8(folder);
+        launcher->shell_execute(nullptr, nullptr, p.c_str(), parameters ? a.c_str() : nullptr, folder ? f.c_str() : nullptr, SW_SHOW);
         return;
     }
     ShellExecuteW(nullptr, nullptr, program, parameters, folder, SW_SHOW);
@@ -70,6 +85,8 @@ bool ShowInFolder(const wchar_t* path) {
         Recorder()({L"show", path ? path : L"", L"", L""});
         return true;
     }
+    service_ptr_t<shell_launcher> launcher = PlayerShell();
+    if (launcher.is_valid()) return launcher->open_folder_and_select(Utf8(path).c_str());
     win32::com_scope com;
     LPITEMIDLIST item = nullptr;
     SFGAOF attributes = 0;

@@ -10,9 +10,11 @@ bool CreateShortcut(const wchar_t* link, const wchar_t* target, const wchar_t* a
                     const wchar_t* description);
 void FreeShellItemList(LPITEMIDLIST list);
 
-// Starts program with parameters in folder: the default verb, shown normally, no owner.
+// Starts program with parameters in folder: the default verb, shown normally, no owner. Through the
+// player's shell service when it has one, else the shell's own.
 void ShellRun(const wchar_t* program, const wchar_t* parameters, const wchar_t* folder);
-// Opens the folder holding path with path selected; false when the shell cannot name the path.
+// Opens the folder holding path with path selected; false when the shell cannot name the path. Through the
+// player's shell service when it has one.
 bool ShowInFolder(const wchar_t* path);
 
 // Test seam: while a recorder is set, ShellRun and ShowInFolder only tell it what they would open.
