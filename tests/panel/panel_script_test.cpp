@@ -199,35 +199,45 @@ TEST_F(PanelScript, APanelWithoutRoomForARowShowsItsBackground) {
     EXPECT_EQ(0, black);
 }
 
-// A click gives the panel the keyboard: the arrow keys then move a synced lyric's offset at once (no double
-// click, which would also reset it), and Page Up/Down move it by the lines in view, not by seconds per pixel.
+// A click gives the panel the keyboard, so that the arrow keys scroll what was clicked (no double click,
+// which would also reset a synced lyric's offset); Page Up/Down then move that offset by the lines in view,
+// not by seconds per pixel. (The focus is seen as it is set: other programs on the display may take it
+// later, so the keys go to the panel itself.)
 TEST_F(PanelScript, AClickTakesTheFocusAndTheKeysThenMoveTheLyric) {
     PlayLyric(L"keys");
     Run("advance 1500");  // 1.6 s: the first line is current
+    static HWND focused;
+    focused = nullptr;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, [](int code, WPARAM wp, LPARAM lp) WINAPI -> LRESULT {
+        auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        if (m->message == WM_SETFOCUS) focused = m->hwnd;
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }, nullptr, GetCurrentThreadId());
     Run("panel-click 1");
-    EXPECT_EQ(h->panels().window_of(1), GetFocus());
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(h->panels().window_of(1), focused);
     struct press {
         const char* key;
         double offset;
     } presses[] = {{"down", 2}, {"up", 0}, {"pgdn", 4}, {"pgdn", 4}, {"pgup", 0}};
     for (const press& p : presses) {
-        Run(string8("key ") + p.key + "\nadvance 50");
+        Run(string8("panel-key 1 ") + p.key + "\nadvance 50");
         EXPECT_NEAR(p.offset, Panel()->Sheet().offset, 0.001) << p.key;
     }
 }
 
-// A key no shortcut took reaches the player: Alt+F4 in the panel closes the frame (which a script logs).
+// A key no shortcut took goes on to the default handling: Alt+F4 in the panel closes the frame (which a
+// script logs); one a shortcut took goes no further.
 TEST_F(PanelScript, AltF4InThePanelReachesThePlayer) {
-    Run("panel-click 1");
-    ASSERT_EQ(h->panels().window_of(1), GetFocus());
     size_t from = h->console_out().lines().size();
-    Run("key alt+f4");
+    Run("panel-key 1 alt+f4\nadvance 50");
     EXPECT_TRUE(Has(h->console_out().lines_since(from), "player: the frame got SC_CLOSE"));
-    Run("keys-take main alt+a\npanel-click 1");
+    Run("keys-take main alt+f4");
     from = h->console_out().lines().size();
-    Run("key alt+a");  // taken by a shortcut: handled, nothing more
+    Run("panel-key 1 alt+f4\nadvance 50");
     auto lines = h->console_out().lines_since(from);
     EXPECT_FALSE(Has(lines, "player: the frame got SC_CLOSE"));
+    EXPECT_TRUE(Has(lines, "keyboard: main shortcut 0x473"));
 }
 
 // The menu key opens the menu at the panel's own top-left corner, not the screen's.
