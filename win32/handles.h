@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <wininet.h>
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -103,11 +104,52 @@ private:
     CRITICAL_SECTION m_cs;
 };
 
+// A critical section for a module-wide object that may be used before any constructor of its module ran
+// (constant-initialised, so it works as a global) and from several threads at once: the first enter creates
+// it, exactly once, whichever thread comes first. destroy deletes it (at unload); a later enter creates it
+// again.
+class lazy_critical_section {
+public:
+    constexpr lazy_critical_section() = default;
+    lazy_critical_section(const lazy_critical_section&) = delete;
+    lazy_critical_section& operator=(const lazy_critical_section&) = delete;
+
+    void ensure() {
+        if (m_state.load(std::memory_order_acquire) == ready) return;
+        int expected = none;
+        if (m_state.compare_exchange_strong(expected, creating, std::memory_order_acq_rel)) {
+            InitializeCriticalSection(&m_cs);
+            m_state.store(ready, std::memory_order_release);
+            return;
+        }
+        while (m_state.load(std::memory_order_acquire) != ready) Sleep(0);
+    }
+    // Nobody may hold it or wait for it.
+    void destroy() {
+        int expected = ready;
+        if (m_state.compare_exchange_strong(expected, creating, std::memory_order_acq_rel)) {
+            DeleteCriticalSection(&m_cs);
+            m_state.store(none, std::memory_order_release);
+        }
+    }
+    bool exists() const { return m_state.load(std::memory_order_acquire) == ready; }
+    CRITICAL_SECTION* get() {
+        ensure();
+        return &m_cs;
+    }
+
+private:
+    enum : int { none, creating, ready };
+    CRITICAL_SECTION m_cs{};
+    std::atomic<int> m_state{none};
+};
+
 // Holds a critical section for one scope.
 class section_lock {
 public:
     explicit section_lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
     explicit section_lock(critical_section& cs) : section_lock(*cs.get()) {}
+    explicit section_lock(lazy_critical_section& cs) : section_lock(*cs.get()) {}
     ~section_lock() { LeaveCriticalSection(&m_cs); }
     section_lock(const section_lock&) = delete;
     section_lock& operator=(const section_lock&) = delete;

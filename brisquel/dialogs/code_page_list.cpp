@@ -22,6 +22,8 @@ const std::vector<std::wstring>& code_page_list::Numbers() {
 }
 
 void code_page_list::Fill(HWND combo, UINT match, int index) {
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    std::wstring matched;
     for (const std::wstring& number : Numbers()) {
         UINT code_page = (UINT)TextToInt(number.c_str());
         CPINFOEXW info = {};
@@ -31,9 +33,13 @@ void code_page_list::Fill(HWND combo, UINT match, int index) {
         std::wstring entry = info.CodePageName;
         if (!wcsstr(entry.c_str(), number.c_str())) entry = number + L"  (" + entry + L")";
         LRESULT added = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-        if (added >= 0 && code_page == match) SendMessageW(combo, CB_SETCURSEL, added, 0);
+        if (added >= 0 && code_page == match) matched = entry;
     }
-    SendMessageW(combo, CB_SETCURSEL, index, 0);
+    // The code page in use wins; the stored index only stands in when no entry is that page. (Its index
+    // is found at the end: in a sorted list later entries move the earlier ones.)
+    LRESULT at = matched.empty() ? CB_ERR
+                                 : SendMessageW(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, reinterpret_cast<LPARAM>(matched.c_str()));
+    SendMessageW(combo, CB_SETCURSEL, at != CB_ERR ? (WPARAM)at : (WPARAM)index, 0);
 }
 
 bool LeadingCodePage(const std::wstring& entry, int& code_page) {

@@ -10,8 +10,8 @@ class code_page_list {
 public:
     // The installed code-page numbers as text, collected at the first call.
     const std::vector<std::wstring>& Numbers();
-    // Adds the entries to a sorted combo; an entry whose number is match is selected as it is added, and
-    // at the end the selection becomes index (as the settings record keeps it).
+    // Adds the entries to a sorted combo and selects the entry of code page match; index (as the settings
+    // record keeps it) only when no entry is that page.
     void Fill(HWND combo, UINT match, int index);
 
 private:

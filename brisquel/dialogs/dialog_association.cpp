@@ -6,6 +6,8 @@
 #include "wpf/helpers/window_text.h"
 #include "fb/services.h"
 #include <commctrl.h>
+#include <algorithm>
+#include "wpf/helpers/list_columns.h"
 #include <cwchar>
 #include <vector>
 
@@ -67,8 +69,28 @@ bool dialog_association::OnInitDialog() {
     InsertColumn(m_list.hwnd, column_file, L"File", m_settings.association_file_column_width);
     InsertColumn(m_list.hwnd, column_lyrics, L"Lyrics", m_settings.association_lyrics_column_width);
     InsertColumn(m_list.hwnd, column_index, L"Index", m_settings.association_index_column_width);
+    FitColumns();
     FillRows();
     return true;
+}
+
+// Index shows whole at the right: File and Lyrics share what the list has left (room kept for a vertical
+// scroll bar), in the proportion they had.
+void dialog_association::FitColumns() {
+    static const wchar_t* const titles[] = {L"File", L"Lyrics", L"Index"};
+    for (int column : {column_file, column_lyrics, column_index}) WidenColumnToFit(m_list.hwnd, column, titles[column]);
+    RECT client;
+    GetClientRect(m_list.hwnd, &client);
+    const int index = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_index, 0);
+    const int room = client.right - GetSystemMetrics(SM_CXVSCROLL) - index;
+    const int file = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_file, 0);
+    const int lyrics = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_lyrics, 0);
+    const int least_file = ColumnWidthFor(m_list.hwnd, titles[column_file]);
+    const int least_lyrics = ColumnWidthFor(m_list.hwnd, titles[column_lyrics]);
+    if (file + lyrics <= room || room < least_file + least_lyrics) return;
+    const int new_file = std::max(least_file, (int)((long long)room * file / (file + lyrics)));
+    SendMessageW(m_list.hwnd, LVM_SETCOLUMNWIDTH, column_file, new_file);
+    SendMessageW(m_list.hwnd, LVM_SETCOLUMNWIDTH, column_lyrics, std::max(least_lyrics, room - new_file));
 }
 
 void dialog_association::FillRows() {

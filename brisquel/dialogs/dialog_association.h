@@ -28,6 +28,7 @@ private:
     bool OnCommand(int id, int code) override;
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     void OnDestroy() override;
+    void FitColumns();
     void FillRows();
     void OnRemoveSelected();
     void OnCheckRow(int row);

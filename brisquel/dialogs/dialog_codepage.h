@@ -13,15 +13,21 @@ class dialog_codepage : public dialog_routes<wpf::CDialogSimple<IDD_CODEPAGE>> {
 public:
     dialog_codepage(HWND owner, const std::wstring& lyric_text, lyric_config& settings, lyric_request_key key = {});
 
-    // text's bytes in the system code page, decoded with code_page (0: the system code page).
-    static std::wstring Reinterpret(const std::wstring& text, UINT code_page);
+    // text's bytes in the system code page, decoded with code_page (0: the system code page), into out.
+    // False, and out untouched, when the text does not come back unchanged through the system code page
+    // (a character it lacks, or one it only maps to a look-alike): reading such bytes again would lose them.
+    static bool Reinterpret(const std::wstring& text, UINT code_page, std::wstring& out);
+    // The preview's first line over a text that is kept as it is.
+    static const wchar_t kNotInSystemCodePage[];
 
     int code_page = 0;  // the chosen one; 0 until an entry with a number is chosen
 
 private:
     bool OnInitDialog() override;
     bool OnCommand(int id, int code) override;
-    std::wstring Convert();
+    // The text read with the chosen code page; false when it cannot be read again (see Reinterpret).
+    bool Convert(std::wstring& out);
+    void ShowPreview();
     void OnOk();
 
     HWND m_owner;

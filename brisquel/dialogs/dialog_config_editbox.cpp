@@ -1,4 +1,5 @@
 #include "dialogs/dialog_config_editbox.h"
+#include "base/sample_track.h"
 #include "base/title_format.h"
 #include "wpf/helpers/window_text.h"
 #include "fb/services.h"
@@ -29,16 +30,12 @@ bool dialog_config_editbox::OnInitDialog() {
     return true;
 }
 
-// The sample track is the playing one; with nothing playing the preview stays empty.
+// With no track anywhere (nothing plays, every playlist empty) the preview stays empty.
 void dialog_config_editbox::ShowPreview() {
     std::wstring pattern, result;
     GetDlgItemTextString(pattern, hwnd, IDC_EDIT_VALUE);
     metadb_handle_ptr track;
-    try {
-        standard_api_create_t<playback_control>()->get_now_playing(track);
-    } catch (...) {
-    }
-    if (track.is_valid()) FormatTrackWithHook(result, track, pattern.c_str());
+    if (SampleTrack(track)) FormatTrackWithHook(result, track, pattern.c_str());
     SetDlgItemTextW(hwnd, IDC_EDIT_PREVIEW, result.c_str());
 }
 

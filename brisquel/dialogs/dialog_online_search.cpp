@@ -9,6 +9,7 @@
 #include "wpf/helpers/window_text.h"
 #include "fb/ui.h"
 #include <commctrl.h>
+#include "wpf/helpers/list_columns.h"
 
 namespace {
 const wchar_t* const kColumns[7] = {L"Title", L"Artist", L"Album", L"LRC", L"Rating", L"Source", L"File"};
@@ -69,7 +70,11 @@ bool dialog_online_search::OnInitDialog() {
         c.cx = m_settings.search_column_widths[i];
         c.iSubItem = i;
         SendMessageW(m_list.hwnd, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&c));
+        WidenColumnToFit(m_list.hwnd, i, kColumns[i]);
     }
+    // The short columns' values are known: they show whole ("..." is no answer).
+    WidenColumnToFit(m_list.hwnd, 3, kColumns[3], {L"Yes", L"No"});
+    WidenColumnToFit(m_list.hwnd, 4, kColumns[4], {Rating(0), Rating(1), Rating(2), Rating(-1)});
     SetFocus(m_list.hwnd);
     return false;  // the focus stays on the list
 }

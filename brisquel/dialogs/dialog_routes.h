@@ -37,6 +37,14 @@ protected:
     virtual bool OnCommand(int id, int code) = 0;
     virtual void OnDestroy() {}
     virtual INT_PTR OnMessage(UINT, WPARAM, LPARAM) { return FALSE; }
+    // Runs fill with the controls' notifications held back, as while the dialog opens.
+    template <class F>
+    void WhileFilling(F fill) {
+        const bool was = m_filling;
+        m_filling = true;
+        fill();
+        m_filling = was;
+    }
     // Ends a modal dialog with code; always true.
     bool End(int code) {
         EndDialog(this->hwnd, code);

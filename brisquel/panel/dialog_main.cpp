@@ -106,8 +106,10 @@ INT_PTR dialog_main::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
 
     case WM_LBUTTONDOWN:
+        // A click takes the keyboard too, so that the arrow keys scroll what was clicked.
+        SetFocus(hwnd);
         SetCapture(hwnd);
-        m_press = MAKEPOINTS(lparam);
+        m_press = m_last_drag = MAKEPOINTS(lparam);
         return TRUE;
     case WM_MOUSEMOVE:
         if (wparam & MK_LBUTTON) {
@@ -130,9 +132,11 @@ INT_PTR dialog_main::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ShowContextMenu(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
         return TRUE;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
         OnKeyDown(wparam);
         return TRUE;
+    case WM_SYSKEYDOWN:
+        // A key no shortcut took goes on to the default handling, so that Alt+F4 reaches the player.
+        return OnKeyDown(wparam) ? TRUE : FALSE;
     }
     return FALSE;
 }
@@ -332,6 +336,8 @@ void dialog_main::Publish() { PublishPanelLyric(this, m_sheet); }
 // Display, style and timer
 
 void dialog_main::SetDisplay(CDisplayBase* display, panel_display kind) {
+    // A drag goes on over the new display from where it is, not from the press.
+    if (display && m_alive && GetCapture() == hwnd) display->ContinueDrag(m_last_drag.y - m_press.y);
     delete m_display;
     m_display = display;
     m_display_kind = display ? kind : panel_display::none;
@@ -399,14 +405,14 @@ void dialog_main::RestartTimer() {
 // ---------------------------------------------------------------------------------------------------------
 // Keys
 
-void dialog_main::OnKeyDown(WPARAM key) {
+bool dialog_main::OnKeyDown(WPARAM key) {
     service_ptr_t<keyboard_shortcut_manager> keys;
-    if (!try_api_create_t(keys)) return;
+    if (!try_api_create_t(keys)) return false;
     uint32_t code = shortcut_keys::from_keyboard(static_cast<uint32_t>(key));
-    if (keys->process_keydown_main(code)) return;
+    if (keys->process_keydown_main(code)) return true;
     if (m_track.is_valid() && keys->process_keydown_context(metadb_handle_list{m_track}, code, caller_now_playing))
-        return;
-    if (!m_display) return;
+        return true;
+    if (!m_display) return false;
     switch (key) {
     case VK_PRIOR: m_display->Scroll(0, scroll_page_up); break;
     case VK_NEXT: m_display->Scroll(0, scroll_page_down); break;
@@ -414,4 +420,5 @@ void dialog_main::OnKeyDown(WPARAM key) {
     case VK_DOWN: m_display->Scroll(-240, scroll_wheel); break;
     default: break;
     }
+    return false;
 }

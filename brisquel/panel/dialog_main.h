@@ -47,7 +47,8 @@ public:
     void ApplyStyle();
     void RefreshDisplay();
     void SetDisplay(CDisplayBase* display, panel_display kind);
-    void OnKeyDown(WPARAM key);
+    // True when one of the player's shortcuts took the key.
+    bool OnKeyDown(WPARAM key);
     // The window's commands (lyric_command numbers) and its context menu.
     void OnCommand(int command);
     void ShowContextMenu(int x, int y);

@@ -48,6 +48,13 @@ void AppendItem(HMENU menu, int command, bool enabled) {
 }  // namespace
 
 void dialog_main::ShowContextMenu(int x, int y) {
+    if (x == -1 && y == -1) {
+        // From the keyboard: at the window's top-left corner rather than the screen's.
+        POINT corner{0, 0};
+        ClientToScreen(hwnd, &corner);
+        x = corner.x;
+        y = corner.y;
+    }
     HMENU menu = BuildContextMenu();
     // The player's own context menu of the playing track, its items numbered from 31 up.
     service_ptr_t<contextmenu_manager> manager;
@@ -61,7 +68,7 @@ void dialog_main::ShowContextMenu(int x, int y) {
     int chosen = (int)TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, hwnd, nullptr);
     DestroyMenu(menu);
     if (chosen > 0 && chosen < 30) OnCommand(chosen);
-    else if (chosen >= kFirstPlayerItem && manager.is_valid()) manager->execute_by_id((unsigned)chosen);
+    else if (chosen >= kFirstPlayerItem && manager.is_valid()) manager->execute_by_id((unsigned)(chosen - kFirstPlayerItem));
 }
 
 HMENU dialog_main::BuildContextMenu() {

@@ -2,6 +2,7 @@
 #include "panel/dialog_main.h"
 #include "base/attach_hook.h"
 #include "search/lyric_sheet.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ struct panel_entry {
     panel_lyric_state state;
 };
 
-// Constant-initialised: usable before any constructor of the module has run.
-constinit CRITICAL_SECTION g_lock{};
-constinit bool g_lock_ready = false;
+// Constant-initialised: usable before any constructor of the module has run, and created once even when two
+// threads arrive before the attach hook.
+constinit win32::lazy_critical_section g_lock;
 
 std::vector<panel_entry>& Entries() {
     static std::vector<panel_entry> entries;
@@ -23,10 +24,10 @@ std::vector<panel_entry>& Entries() {
 
 class registry_lock {
 public:
-    registry_lock() { LockPanelRegistry(); }
-    ~registry_lock() { UnlockPanelRegistry(); }
-    registry_lock(const registry_lock&) = delete;
-    registry_lock& operator=(const registry_lock&) = delete;
+    registry_lock() : m_lock(g_lock) {}
+
+private:
+    win32::section_lock m_lock;
 };
 
 void StateFromSheet(panel_lyric_state& state, const lyric_sheet& sheet) {
@@ -35,28 +36,12 @@ void StateFromSheet(panel_lyric_state& state, const lyric_sheet& sheet) {
     if (state.current_line != sheet.current_line_text) state.current_line = sheet.current_line_text;
 }
 
-attach_hook g_registry_hook(InitPanelRegistryLock, DeletePanelRegistryLock);
+void InitRegistryLock() { g_lock.ensure(); }
+void DeleteRegistryLock() { g_lock.destroy(); }
+
+attach_hook g_registry_hook(InitRegistryLock, DeleteRegistryLock);
 
 }  // namespace
-
-void InitPanelRegistryLock() {
-    if (g_lock_ready) return;
-    InitializeCriticalSection(&g_lock);
-    g_lock_ready = true;
-}
-
-void DeletePanelRegistryLock() {
-    if (!g_lock_ready) return;
-    g_lock_ready = false;
-    DeleteCriticalSection(&g_lock);
-}
-
-void LockPanelRegistry() {
-    InitPanelRegistryLock();
-    EnterCriticalSection(&g_lock);
-}
-
-void UnlockPanelRegistry() { LeaveCriticalSection(&g_lock); }
 
 void RegisterPanel(HWND window, lyric_sheet* sheet, dialog_main* panel) {
     panel_entry e{window, panel, sheet, {}};
@@ -83,6 +68,13 @@ std::vector<dialog_main*> CopyPanels() {
     registry_lock l;
     for (auto& e : Entries()) out.push_back(e.panel);
     return out;
+}
+
+bool IsPanelRegistered(const dialog_main* panel) {
+    registry_lock l;
+    for (auto& e : Entries())
+        if (e.panel == panel) return true;
+    return false;
 }
 
 void PostToFirstPanel(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -17,18 +17,15 @@ struct panel_lyric_state {
     std::wstring current_line;  // the highlighted line as last drawn; empty before the first drawing
 };
 
-void InitPanelRegistryLock();
-void DeletePanelRegistryLock();
-// Each initialises the lock first when that has not happened yet.
-void LockPanelRegistry();
-void UnlockPanelRegistry();
-
 // Appends an entry; its published state starts from the sheet.
 void RegisterPanel(HWND window, lyric_sheet* sheet, dialog_main* panel);
 // Removes every entry with that handle and every entry with that object.
 void UnregisterPanel(HWND window, dialog_main* panel);
 std::vector<HWND> CopyPanelWindows();
 std::vector<dialog_main*> CopyPanels();
+// Whether the object is still registered: a copied list goes stale when a call on one window pumps
+// messages and another window goes away meanwhile.
+bool IsPanelRegistered(const dialog_main* panel);
 void PostToFirstPanel(UINT message, WPARAM wparam, LPARAM lparam);
 void PostToAllPanels(UINT message, WPARAM wparam, LPARAM lparam);
 void RefreshAllPanels();

@@ -2,7 +2,6 @@
 #include "base/attach_hook.h"
 #include "config/lyric_config.h"
 #include "text/string_utils.h"
-#include <atomic>
 #include <map>
 
 bool IsBlankLyric(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") == std::wstring::npos; }
@@ -65,25 +64,13 @@ struct entry {
 };
 std::map<std::string, entry> g_map;
 uint64_t g_sequence = 0;
-CRITICAL_SECTION g_lock;
-// 0 no lock, 1 being created, 2 ready. Atomic, since a job thread may be the first to use the cache.
-std::atomic<int> g_lock_state{0};
-
-void EnsureLock() {
-    if (g_lock_state.load() == 2) return;
-    int expected = 0;
-    if (g_lock_state.compare_exchange_strong(expected, 1)) {
-        InitializeCriticalSection(&g_lock);
-        g_lock_state.store(2);
-        return;
-    }
-    while (g_lock_state.load() != 2) Sleep(0);
-}
+// Created on first use: a job thread may be the first to use the cache.
+constinit win32::lazy_critical_section g_lock;
 
 // Holds the cache lock, creating it first when needed.
 class guard {
 public:
-    guard() : m_lock((EnsureLock(), g_lock)) {}
+    guard() : m_lock(g_lock) {}
 
 private:
     win32::section_lock m_lock;
@@ -158,13 +145,12 @@ size_t CacheSize() {
     return g_map.size();
 }
 
-void CacheInitLock() { EnsureLock(); }
+void CacheInitLock() { g_lock.ensure(); }
 
 void CacheShutdown() {
-    if (g_lock_state.load() != 2) return;
+    if (!g_lock.exists()) return;
     CacheClear();
-    DeleteCriticalSection(&g_lock);
-    g_lock_state.store(0);
+    g_lock.destroy();
 }
 
 namespace {

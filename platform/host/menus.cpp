@@ -214,7 +214,7 @@ public:
                 parents.push_back(sub);
             } else {
                 AppendMenuW(parents.back(), MF_STRING | state, id, text.c_str());
-                m_ids[id++] = i;
+                m_ids[id++ - base_id] = i;
             }
         }
         return id;

@@ -9,6 +9,7 @@
 #include "dialogs/dialog_lyrics_info.h"
 #include "dialogs/dialog_offset_adjust.h"
 #include "host.h"
+#include "fb/playlist.h"
 #include "res/resource.h"
 #include "search/lyric_data.h"
 #include "search/lyric_sheet.h"
@@ -85,15 +86,23 @@ TEST(CodePageDialog, ReinterpretsTheSystemCodePagesBytes) {
     struct row {
         const wchar_t* text;
         UINT code_page;
+        bool lossless;
         const wchar_t* expected;
     } rows[] = {
-        {L"caf\u00c3\u00a9", 65001, L"caf\u00e9"},
-        {L"plain", 65001, L"plain"},
-        {L"\u00e9t\u00e9", 0, L"\u00e9t\u00e9"},
-        {L"\u00c0", 1251, L"\u0410"},
-        {L"", 65001, L""},
+        {L"caf\u00c3\u00a9", 65001, true, L"caf\u00e9"},
+        {L"plain", 65001, true, L"plain"},
+        {L"\u00e9t\u00e9", 0, true, L"\u00e9t\u00e9"},
+        {L"\u00c0", 1251, true, L"\u0410"},
+        {L"", 65001, true, L""},
+        // Not in 1252: Hebrew, and a letter 1252 only has a look-alike for (best fit would make it "A").
+        {L"\u05e9\u05dc\u05d5\u05dd", 1252, false, L"unchanged"},
+        {L"\u0100bc", 1252, false, L"unchanged"},
     };
-    for (const row& r : rows) EXPECT_EQ(r.expected, dialog_codepage::Reinterpret(r.text, r.code_page)) << r.code_page;
+    for (const row& r : rows) {
+        std::wstring out = L"unchanged";
+        EXPECT_EQ(r.lossless, dialog_codepage::Reinterpret(r.text, r.code_page, out)) << r.code_page;
+        EXPECT_EQ(r.expected, out) << r.code_page;
+    }
 }
 
 int ComboIndexOf(HWND d, int id, const wchar_t* starts) {
@@ -133,6 +142,62 @@ TEST(CodePageDialog, PreviewFollowsTheChoiceAndOkSendsPageAndText) {
     EXPECT_EQ(1251u, window.messages[0].wparam);
     EXPECT_EQ(L"[00:01.00]\u0410\u0411", window.messages[0].text);
     EXPECT_EQ(utf8, settings.code_page_index);
+}
+
+TEST(CodePageDialog, KeepsALyricTheSystemCodePageCannotHold) {
+    // The multi-language sample's kind of text: under 1252 every non-Latin letter would become "?".
+    recording_window window;
+    lyric_config settings;
+    uint32_t request = 3;
+    const std::wstring text = L"[00:01.00]Hello\r\n[00:02.00]\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \u4f60\u597d";
+    dialog_codepage dialog(window.hwnd, text, settings, lyric_request_key::Of(request));
+    std::wstring preview, selected;
+    Drive({[&] {
+        HWND d = FindDialog(L"Codepage");
+        if (!d) return false;
+        selected = ItemText(d, IDC_CODEPAGE_LIST);
+        SelectCombo(d, IDC_CODEPAGE_LIST, ComboIndexOf(d, IDC_CODEPAGE_LIST, L"1252"));
+        preview = ItemText(d, IDC_CODEPAGE_PREVIEW);
+        SaveScreen(d, L"codepage-kept");
+        PressButton(d, IDOK);
+        return true;
+    }});
+    EXPECT_EQ(IDOK, dialog.DoModal(window.hwnd));
+    ASSERT_TRUE(DriveFinished());
+    EXPECT_EQ(std::wstring(dialog_codepage::kNotInSystemCodePage) + L"\r\n" + text, preview);
+    EXPECT_EQ("", window.Take()) << "OK sends nothing";
+    EXPECT_EQ(L"1252", selected.substr(0, 4)) << "the list starts at the code page in use, not at its first entry";
+}
+
+TEST(CodePageDialog, ListSelectsTheCodePageInUseBeforeTheStoredIndex) {
+    recording_window window;
+    struct row {
+        bool assume;
+        int code_page, index;
+        const wchar_t* selected;  // the entry's start
+    } rows[] = {{false, 0, 0, L"1252"}, {true, 1251, 0, L"1251"}, {true, 1250, 3, L"1250"}, {true, 424242, 2, nullptr}};
+    for (const row& r : rows) {
+        lyric_config settings;
+        settings.assume_code_page = r.assume;
+        settings.code_page = r.code_page;
+        settings.code_page_index = r.index;
+        dialog_codepage dialog(window.hwnd, L"text", settings);
+        std::wstring selected, at_index;
+        Drive({[&] {
+            HWND d = FindDialog(L"Codepage");
+            if (!d) return false;
+            selected = ItemText(d, IDC_CODEPAGE_LIST);
+            wchar_t entry[256] = L"";
+            SendDlgItemMessageW(d, IDC_CODEPAGE_LIST, CB_GETLBTEXT, r.index, (LPARAM)entry);
+            at_index = entry;
+            PressButton(d, IDCANCEL);
+            return true;
+        }});
+        dialog.DoModal(window.hwnd);
+        ASSERT_TRUE(DriveFinished());
+        if (r.selected) EXPECT_EQ(0u, selected.find(r.selected)) << selected;
+        else EXPECT_EQ(at_index, selected) << "no entry is that page: the stored index";
+    }
 }
 
 TEST(CodePageDialog, OkAfterATrackChangeSendsNothingAndCancelNeither) {
@@ -260,6 +325,53 @@ TEST(EditBox, ExistingPairKeepsItsNameShowsThePreviewAndCancelChangesNothing) {
     EXPECT_EQ((string_pair{L"title", L"%artist% - %title%"}), pair);
 }
 
+// With nothing playing the preview takes a track from the playlists: the active one's first selected entry,
+// else its first entry, else the first entry of the first playlist that has one.
+TEST(EditBox, PreviewWithoutPlaybackUsesATrackFromThePlaylists) {
+    StopPlayback();
+    auto playlists = standard_api_create_t<playlist_manager>();
+    const size_t before = playlists->get_playlist_count();
+    for (size_t p = 0; p < before; p++) ASSERT_EQ(0u, playlists->playlist_get_item_count(p)) << "the player's own playlists";
+    const size_t first = playlists->create_playlist("sample first", SIZE_MAX);
+    const size_t active = playlists->create_playlist("sample active", SIZE_MAX);
+    metadb_handle_ptr a = MakeTrack(L"sample a.mp3", "title=Alpha\n", false);
+    metadb_handle_ptr b = MakeTrack(L"sample b.mp3", "title=Beta\n", false);
+    metadb_handle_ptr c = MakeTrack(L"sample c.mp3", "title=Gamma\n", false);
+    playlists->set_active_playlist(active);
+    struct step {
+        const char* what;
+        std::function<void()> change;
+        const wchar_t* preview;
+    } steps[] = {
+        {"every playlist empty", [] {}, L""},
+        {"another playlist's first entry", [&] { playlists->playlist_add_items(first, metadb_handle_list{c}, false); }, L"Gamma"},
+        {"the active playlist's first entry", [&] { playlists->playlist_add_items(active, metadb_handle_list{a, b}, false); },
+         L"Alpha"},
+        {"its first selected entry", [&] { playlists->playlist_add_items(active, metadb_handle_list{b}, true); }, L"Beta"},
+    };
+    string_pair_list list;
+    for (const step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        string_pair pair{L"p", L"%title%"};
+        dialog_config_editbox dialog(pair, list, false);
+        std::wstring preview = L"(not shown)";
+        Drive({[&] {
+            HWND d = FindDialog(L"Edit box");
+            if (!d) return false;
+            preview = ItemText(d, IDC_EDIT_PREVIEW);
+            PressButton(d, IDCANCEL);
+            return true;
+        }});
+        dialog.DoModal(nullptr);
+        ASSERT_TRUE(DriveFinished());
+        EXPECT_EQ(st.preview, preview);
+    }
+    playlists->remove_playlist(active);
+    playlists->remove_playlist(first);
+    EXPECT_EQ(before, playlists->get_playlist_count());
+}
+
 class AssociationDialog : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -320,6 +432,28 @@ protected:
     }
     std::wstring m_xml, m_dir;
 };
+
+// At the default size (no placement stored) every column shows its header and Index is wholly in view:
+// File and Lyrics share the list's width.
+TEST_F(AssociationDialog, ColumnsFitTheListAtItsDefaultSize) {
+    std::wstring track = File(L"a.mp3"), lyric = File(L"a.lrc");
+    Profile(Element(track, lyric, L"false"));
+    lyric_config settings;
+    int widths[3] = {}, header[3] = {};
+    RECT client = {};
+    Run(settings, [&](HWND d) {
+        HWND list = GetDlgItem(d, IDC_ASSOCIATION_LIST);
+        GetClientRect(list, &client);
+        const wchar_t* titles[3] = {L"File", L"Lyrics", L"Index"};
+        for (int i = 0; i < 3; i++) {
+            widths[i] = (int)SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0);
+            header[i] = (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)titles[i]) + 12;
+        }
+        SaveScreen(d, L"association_default");
+    });
+    for (int i = 0; i < 3; i++) EXPECT_GE(widths[i], header[i]) << "column " << i;
+    EXPECT_LE(widths[0] + widths[1] + widths[2], client.right) << "Index ends inside the list";
+}
 
 TEST_F(AssociationDialog, ListsEnabledRowsAndRemoveAllMarksOnlyTheGoneOnes) {
     std::wstring track = File(L"a.mp3"), lyric = File(L"a.lrc"), other = File(L"b.mp3");

@@ -58,6 +58,31 @@ protected:
     std::unique_ptr<dialog_online_search> dialog;
 };
 
+// Each column shows its header whole, LRC and Rating their values too; a width wider than that stays.
+TEST_F(OnlineSearch, ColumnsShowTheirHeadersAndShortValuesWhole) {
+    settings.search_column_widths[5] = 200;  // Source, widened by the user
+    Open();
+    HWND list = GetDlgItem(D(), IDC_SEARCH_RESULTS);
+    auto measured = [&](const wchar_t* text) {
+        return (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)text) + 12;  // the header item's margins
+    };
+    const wchar_t* headers[7] = {L"Title", L"Artist", L"Album", L"LRC", L"Rating", L"Source", L"File"};
+    for (int i = 0; i < 7; i++) {
+        HDITEMW item = {};
+        wchar_t text[64] = L"";
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW((HWND)SendMessageW(list, LVM_GETHEADER, 0, 0), HDM_GETITEMW, i, (LPARAM)&item);
+        EXPECT_STREQ(headers[i], text);
+        EXPECT_GE(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0), measured(headers[i])) << "column " << i;
+    }
+    EXPECT_GE(SendMessageW(list, LVM_GETCOLUMNWIDTH, 4, 0), measured(L"Medium"));
+    EXPECT_GE(SendMessageW(list, LVM_GETCOLUMNWIDTH, 3, 0), measured(L"Yes"));
+    EXPECT_EQ(200, SendMessageW(list, LVM_GETCOLUMNWIDTH, 5, 0));
+    EXPECT_EQ(120, SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)) << "wide enough already: as stored";
+}
+
 TEST_F(OnlineSearch, ListsTheOnlineHitsAndHandsTheChosenRowToThePanel) {
     Open();
     EXPECT_EQ(L"Abba", ItemText(D(), IDC_SEARCH_ARTIST));

@@ -462,7 +462,8 @@ TEST(SettingsControls, DisplayControls) {
                  EXPECT_FALSE(ItemEnabled(p, id)) << id;
              EXPECT_TRUE(ItemChecked(p, IDC_IMAGE_COVER_ART));
              ClickItem(p, IDC_BACKGROUND_IMAGE);
-             for (int id : {IDC_IMAGE_COVER_ART, IDC_IMAGE_FROM_FILE, IDC_IMAGE_FILE, IDC_IMAGE_SELECT})
+             // "Keep aspect ratio" follows at once, not only when the page opens again.
+             for (int id : {IDC_IMAGE_COVER_ART, IDC_IMAGE_FROM_FILE, IDC_IMAGE_FILE, IDC_IMAGE_SELECT, IDC_KEEP_ASPECT})
                  EXPECT_TRUE(ItemEnabled(p, id)) << id;
              ClickItem(p, IDC_IMAGE_FROM_FILE);
              EXPECT_FALSE(ItemChecked(p, IDC_IMAGE_COVER_ART));
@@ -595,6 +596,15 @@ TEST(SettingsControls, MiscControls) {
          [](const lyric_config& s) { EXPECT_TRUE(s.assume_code_page); }, ""},
         {"a code page of 0 becomes the ANSI one", kMisc, nullptr, [](HWND) {},
          [](const lyric_config& s) { EXPECT_EQ((int)GetACP(), s.code_page); }, ""},
+        // The list shows the code page in use, not the entry at the stored index (the list's first).
+        {"the code-page list starts at the ANSI code page", kMisc, nullptr,
+         [](HWND p) { EXPECT_EQ(0u, ComboText(p, IDC_MISC_CODEPAGE).find(L"1252")); }, [](const lyric_config&) {}, ""},
+        {"the code-page list starts at the assumed code page", kMisc,
+         [](lyric_config& s) {
+             s.assume_code_page = true;
+             s.code_page = 1251;
+         },
+         [](HWND p) { EXPECT_EQ(0u, ComboText(p, IDC_MISC_CODEPAGE).find(L"1251")); }, [](const lyric_config&) {}, ""},
         {"editor", kMisc, nullptr,
          [](HWND p) {
              EXPECT_EQ(L"notepad.exe %f", ItemText(p, IDC_EDITOR_COMMAND));
@@ -628,6 +638,46 @@ TEST(SettingsControls, MiscControls) {
                [](HWND p) { EXPECT_EQ(L"", ItemText(p, IDC_MISC_PREVIEW)); }, [](const lyric_config&) {}, ""}});
 }
 
+// A number stored clamped shows the stored value once its edit loses the focus, so the page never shows a
+// value the settings do not hold.
+TEST(SettingsControls, ClampedNumbersShowTheStoredValueOnLeaving) {
+    struct clamped {
+        const char* what;
+        int tab, id, other;  // the edit, and a control the focus moves to
+        const wchar_t *typed, *shown;
+        std::function<int(const lyric_config&)> stored;
+    } cases[] = {
+        {"timeout above", kOnline, IDC_TIMEOUT, IDC_SEARCH_ARTIST_PATTERN, L"9000", L"5000",
+         [](const lyric_config& s) { return s.timeout_ms; }},
+        {"timeout below", kOnline, IDC_TIMEOUT, IDC_SEARCH_ARTIST_PATTERN, L"10", L"250",
+         [](const lyric_config& s) { return s.timeout_ms; }},
+        {"vertical padding", kDisplay, IDC_VERTICAL_PADDING, IDC_LINE_PADDING, L"150", L"99",
+         [](const lyric_config& s) { return s.vertical_padding; }},
+        {"horizontal padding", kDisplay, IDC_HORIZONTAL_PADDING, IDC_LINE_PADDING, L"120", L"99",
+         [](const lyric_config& s) { return s.horizontal_padding; }},
+        {"depth", kSearch, IDC_LOCAL_DEPTH, IDC_READ_TAGS, L"0", L"1",
+         [](const lyric_config& s) { return s.local_depth; }},
+    };
+    for (const clamped& c : cases) {
+        SCOPED_TRACE(c.what);
+        recording_window window;
+        lyric_config settings;
+        settings.local_subfolders = settings.local_depth_limited = true;
+        std::wstring while_typing, after;
+        RunSheet(settings, window.hwnd, c.tab, {[&](HWND, HWND p) {
+                     SetFocus(GetDlgItem(p, c.id));
+                     SetItemText(p, c.id, c.typed);
+                     while_typing = ItemText(p, c.id);
+                     SetFocus(GetDlgItem(p, c.other));
+                     after = ItemText(p, c.id);
+                     return true;
+                 }});
+        EXPECT_EQ(c.typed, while_typing) << "typing is not interrupted";
+        EXPECT_EQ(c.shown, after);
+        EXPECT_EQ(std::stoi(c.shown), c.stored(settings));
+    }
+}
+
 // The pair lists: rows rebuilt from the pairs, New and the double click through the edit box, and the
 // buttons that do nothing without a selection or at an end.
 TEST(SettingsControls, PairLists) {
@@ -643,6 +693,9 @@ TEST(SettingsControls, PairLists) {
                   RECT box;  // the long patterns are reached by scrolling sideways
                   GetClientRect(GetDlgItem(p, IDC_PATTERN_LIST), &box);
                   EXPECT_GT(SendDlgItemMessageW(p, IDC_PATTERN_LIST, LB_GETHORIZONTALEXTENT, 0, 0), box.right);
+                  // Every default pattern shows above the sideways scroll bar.
+                  const int item = (int)SendDlgItemMessageW(p, IDC_PATTERN_LIST, LB_GETITEMHEIGHT, 0, 0);
+                  EXPECT_LE(item * (int)rows.size(), box.bottom) << "rows " << rows.size();
                   SelectRow(p, IDC_PATTERN_LIST, -1);
                   for (int id : {IDC_PATTERN_REMOVE, IDC_PATTERN_UP, IDC_PATTERN_DOWN}) ClickItem(p, id);
                   EXPECT_EQ(rows, ListRows(p, IDC_PATTERN_LIST));
@@ -818,6 +871,47 @@ TEST(SettingsFiles, ExportThenImportGivesTheSameSettings) {
     fresh.settings_tab = source.settings_tab;
     EXPECT_EQ(Stream(source), Stream(fresh));
     EXPECT_FALSE(fresh.settings_sheet_open);
+}
+
+// After an import every page shows what was imported (a stale field touched later would write the old
+// value back), and the window is restyled.
+TEST(SettingsFiles, ImportRefillsEveryPageAndRestylesTheWindow) {
+    lyric_config imported = Changed();
+    std::wstring path = SettingsFolder() + L"\\refill.brsq";
+    std::vector<uint8_t> stream = Stream(imported);
+    WriteTestFile(path, std::string(stream.begin(), stream.end()));
+    lyric_config settings;
+    settings.code_page = 1252;
+    chooser_answers choosers([&](chooser_request& r) {
+        r.path = path;
+        return true;
+    });
+    recording_window window;
+    std::wstring timeout, tags, code_page;
+    std::string told;
+    size_t code_pages = 0;
+    RunSheet(settings, window.hwnd, kMisc,
+             {[&](HWND, HWND p) {
+                  code_pages = (size_t)SendDlgItemMessageW(p, IDC_MISC_CODEPAGE, CB_GETCOUNT, 0, 0);
+                  window.Take();
+                  PressButton(p, IDC_IMPORT);
+                  return true;
+              },
+              [&](HWND sheet, HWND p) {
+                  if (settings.read_tags != L"LYRICS") return false;
+                  told = Told(window);
+                  for (HWND page = GetWindow(sheet, GW_CHILD); page; page = GetWindow(page, GW_HWNDNEXT)) {
+                      if (GetDlgItem(page, IDC_TIMEOUT)) timeout = ItemText(page, IDC_TIMEOUT);
+                      if (GetDlgItem(page, IDC_READ_TAGS)) tags = ItemText(page, IDC_READ_TAGS);
+                  }
+                  EXPECT_EQ(code_pages, (size_t)SendDlgItemMessageW(p, IDC_MISC_CODEPAGE, CB_GETCOUNT, 0, 0))
+                      << "the list is filled again, not added to";
+                  return true;
+              }});
+    EXPECT_EQ(L"900", timeout);
+    EXPECT_EQ(L"LYRICS", tags);
+    EXPECT_EQ("style size timer", told);
+    EXPECT_EQ(900, settings.timeout_ms);
 }
 
 // The editor a later command runs and the proxy every request goes through come from a file only when the

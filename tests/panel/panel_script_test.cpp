@@ -210,6 +210,118 @@ TEST_F(PanelScript, KeysGoToTheFocusWithTheAltBit) {
     EXPECT_TRUE(IsWindow(frame));
 }
 
+// A panel too low for a row shows its background (the layout's white), never black.
+TEST_F(PanelScript, APanelWithoutRoomForARowShowsItsBackground) {
+    PlayLyric(L"low");
+    Run("window-size 300 12\nadvance 100");
+    host::rgb_image low = Capture(1);
+    host::write_png(test_scratch_path(L"screens") + L"\\panel_300x12.png", low);
+    ASSERT_GT(low.width * low.height, 0);
+    int black = 0;
+    for (int y = 0; y < low.height; y++)
+        for (int x = 0; x < low.width; x++) black += low.at(x, y) == 0;
+    EXPECT_EQ(0, black);
+}
+
+// A click gives the panel the keyboard, so that the arrow keys scroll what was clicked (no double click,
+// which would also reset a synced lyric's offset); Page Up/Down then move that offset by the lines in view,
+// not by seconds per pixel. (The focus is seen as it is set: other programs on the display may take it
+// later, so the keys go to the panel itself.)
+TEST_F(PanelScript, AClickTakesTheFocusAndTheKeysThenMoveTheLyric) {
+    PlayLyric(L"keys");
+    Run("advance 1500");  // 1.6 s: the first line is current
+    static HWND focused;
+    focused = nullptr;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, [](int code, WPARAM wp, LPARAM lp) WINAPI -> LRESULT {
+        auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+        if (m->message == WM_SETFOCUS) focused = m->hwnd;
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }, nullptr, GetCurrentThreadId());
+    Run("panel-click 1");
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(h->panels().window_of(1), focused);
+    struct press {
+        const char* key;
+        double offset;
+    } presses[] = {{"down", 2}, {"up", 0}, {"pgdn", 4}, {"pgdn", 4}, {"pgup", 0}};
+    for (const press& p : presses) {
+        Run(string8("panel-key 1 ") + p.key + "\nadvance 50");
+        EXPECT_NEAR(p.offset, Panel()->Sheet().offset, 0.001) << p.key;
+    }
+}
+
+// A key no shortcut took goes on to the default handling: Alt+F4 in the panel closes the frame (which a
+// script logs); one a shortcut took goes no further.
+TEST_F(PanelScript, AltF4InThePanelReachesThePlayer) {
+    size_t from = h->console_out().lines().size();
+    Run("panel-key 1 alt+f4\nadvance 50");
+    EXPECT_TRUE(Has(h->console_out().lines_since(from), "player: the frame got SC_CLOSE"));
+    Run("keys-take main alt+f4");
+    from = h->console_out().lines().size();
+    Run("panel-key 1 alt+f4\nadvance 50");
+    auto lines = h->console_out().lines_since(from);
+    EXPECT_FALSE(Has(lines, "player: the frame got SC_CLOSE"));
+    EXPECT_TRUE(Has(lines, "keyboard: main shortcut 0x473"));
+}
+
+// The menu key opens the menu at the panel's own top-left corner, not the screen's.
+TEST_F(PanelScript, TheKeyboardMenuOpensAtThePanelsCorner) {
+    Run("window-size 320 240\npanel-add element 1");  // a second panel, in the second container
+    std::vector<string8> first = Run("panel-menu 1 key");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ("menu at 0,0", first[0]);
+    std::vector<string8> panels = Run("panels");
+    ASSERT_GE(panels.size(), 2u);
+    // "panel 2: element in container 1 at X,Y WxH visible"
+    const string8& second = panels[1];
+    size_t at = second.find(" at ");
+    ASSERT_NE(string8::npos, at);
+    string8 corner = second.substr(at + 4, second.find(' ', at + 4) - at - 4);
+    std::vector<string8> keyed = Run("panel-menu 2 key");
+    ASSERT_FALSE(keyed.empty());
+    EXPECT_EQ("menu at " + corner, keyed[0]);
+}
+
+// OK in "Codepage" on a lyric the system code page cannot hold leaves it as it is, not as question marks.
+TEST_F(PanelScript, CodepageOkKeepsANonLatinLyric) {
+    const char lrc[] = "\xEF\xBB\xBF[00:01.00]Shalom \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\n[00:05.00]\xE4\xBD\xA0\xE5\xA5\xBD\n";
+    Run("add " + Track(L"languages", 30, lrc) + "\nplay 1\nadvance 100");
+    ASSERT_TRUE(WaitFor([&] { return Panel() && !Panel()->Sheet().lines.empty(); }));
+    const std::wstring before = Panel()->Sheet().ToText(true);
+    ASSERT_NE(std::wstring::npos, before.find(L"\u05e9\u05dc\u05d5\u05dd"));
+    std::vector<string8> out = Run("panel-menu-run 1 Codepage\ndlg-get 1138\ndlg-click 1\nadvance 50");
+    ASSERT_FALSE(out.empty());
+    EXPECT_NE(string8::npos, out[0].find("1252")) << out[0];
+    EXPECT_EQ(before, Panel()->Sheet().ToText(true));
+    EXPECT_EQ(std::wstring::npos, Panel()->Sheet().ToText(true).find(L'?'));
+}
+
+// After the layout's colours and font change, the element looks as one made anew with them: the new
+// background and text colours, not light text on the old white.
+TEST_F(PanelScript, ALayoutThemeChangeLooksAsARecreatedElement) {
+    PlayLyric(L"theme");
+    Run("advance 1500");
+    Run("element-colours #202030 #c0c0c0 #ffcc00\nelement-font DejaVu Sans 16 plain\nadvance 100");
+    const uint32_t colours[] = {0x202030, 0xc0c0c0, 0xffcc00, 0xffffff};
+    auto count = [](const host::rgb_image& img, uint32_t c) {
+        int n = 0;
+        for (int y = 0; y < img.height; y++)
+            for (int x = 0; x < img.width; x++) n += img.at(x, y) == c;
+        return n;
+    };
+    host::rgb_image notified = Capture(1);
+    host::write_png(test_scratch_path(L"screens") + L"\\panel_theme.png", notified);  // to look at
+    Run("panel-recreate 1\nadvance 100");
+    ASSERT_TRUE(WaitFor([&] { return Panel() && !Panel()->Sheet().lines.empty(); }));
+    Run("advance 100");
+    host::rgb_image recreated = Capture(1);
+    ASSERT_EQ(notified.width, recreated.width);
+    for (uint32_t c : colours)
+        EXPECT_EQ(count(recreated, c), count(notified, c)) << std::hex << c;
+    EXPECT_GT(count(notified, 0x202030), notified.width * notified.height / 2) << "the new background";
+    EXPECT_GT(count(notified, 0xffcc00), 0) << "the current line in the new highlight colour";
+}
+
 // How many processes of that program run in this Wine session.
 int Processes(const wchar_t* exe) {
     win32::unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

@@ -50,14 +50,14 @@ TEST(PanelRegistry, OneUnregistrationRemovesEveryEntryOfTheWindow) {
     RefreshAllPanels();
 }
 
-TEST(PanelRegistry, LockWorksBeforeAttachAndAfterItsDeletion) {
-    DeletePanelRegistryLock();
-    LockPanelRegistry();  // initialises it again on first use
-    UnlockPanelRegistry();
+TEST(PanelRegistry, RegistersAndUnregistersByHandleAlone) {
     RegisterPanel(FakeWnd(5), nullptr, Fake(5));
     EXPECT_EQ(CopyPanelWindows().size(), 1u);
+    EXPECT_TRUE(IsPanelRegistered(Fake(5)));
     UnregisterPanel(FakeWnd(5), nullptr);
     EXPECT_TRUE(CopyPanelWindows().empty());
+    // A copy taken before still names the object; the dispatch asks before each call.
+    EXPECT_FALSE(IsPanelRegistered(Fake(5)));
 }
 
 }  // namespace

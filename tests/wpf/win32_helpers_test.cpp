@@ -14,6 +14,7 @@
 #include "wpf/helpers/simple_file.h"
 #include "wpf/helpers/theme_library.h"
 #include "wpf/helpers/window_text.h"
+#include "wpf_test_util.h"
 #include <map>
 #include <thread>
 
@@ -309,6 +310,65 @@ TEST(CommonDialogs, OpenFileCutsTheInitialName) {
     EXPECT_FALSE(ChooseOpenFile(out, owner, L"Lyrics\0*.lrc\0", initial.c_str(), L"lrc"));
     EXPECT_EQ(out, L"unchanged");
     EXPECT_EQ(g_seen_name.size(), 1039u);
+    DestroyWindow(owner);
+}
+
+// Wine's own font dialog (no answerer): it opens on the face the font is drawn with, lists no vertical
+// faces, and OK without a change keeps the font byte for byte.
+TEST(CommonDialogs, FontDialogOpensOnTheFaceInUseAndKeepsAnUnchangedFont) {
+    HWND owner = MakeStatic(L"owner");
+    LOGFONTW stored = {};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(stored), &stored);  // the settings' default
+    // What the screen draws it with.
+    wchar_t used[LF_FACESIZE] = L"";
+    {
+        HFONT f = CreateFontIndirectW(&stored);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, f);
+        GetTextFaceW(dc, LF_FACESIZE, used);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        DeleteObject(f);
+    }
+    constexpr int kFaceList = 0x470, kSizeBox = 0x472;  // cmb1 and cmb3 of the font dialog
+    for (bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a larger size" : "unchanged");
+        LOGFONTW font = stored;
+        std::wstring face, size;
+        bool vertical = false;
+        test_run_from_timer([&] {
+            HWND d = nullptr;
+            EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&d));
+            if (!d || !GetDlgItem(d, kFaceList)) return false;
+            GetWindowTextString(face, GetDlgItem(d, kFaceList));
+            GetWindowTextString(size, GetDlgItem(d, kSizeBox));
+            int n = (int)SendDlgItemMessageW(d, kFaceList, CB_GETCOUNT, 0, 0);
+            for (int i = 0; i < n; i++) {
+                wchar_t entry[LF_FACESIZE + 8] = L"";
+                SendDlgItemMessageW(d, kFaceList, CB_GETLBTEXT, i, (LPARAM)entry);
+                vertical = vertical || entry[0] == L'@';
+            }
+            if (change) {
+                HWND box = GetDlgItem(d, kSizeBox);
+                LRESULT at = SendMessageW(box, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)L"20");
+                SendMessageW(box, CB_SETCURSEL, at, 0);
+                SendMessageW(d, WM_COMMAND, MAKEWPARAM(kSizeBox, CBN_SELCHANGE), (LPARAM)box);
+            }
+            PostMessageW(d, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EXPECT_TRUE(ChooseFontDialog(owner, font));
+        EXPECT_EQ(face, used);
+        EXPECT_FALSE(vertical) << "no vertical faces";
+        const int points = MulDiv(abs(stored.lfHeight), 72, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY));
+        EXPECT_EQ(size, std::to_wstring(points));
+        if (!change) {
+            EXPECT_EQ(0, memcmp(&font, &stored, sizeof font)) << "stored byte for byte";
+        } else {
+            EXPECT_EQ(std::wstring(font.lfFaceName), used);
+            EXPECT_NE(font.lfHeight, stored.lfHeight);
+        }
+    }
     DestroyWindow(owner);
 }
 

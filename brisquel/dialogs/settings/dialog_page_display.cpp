@@ -41,7 +41,6 @@ void dialog_page_display::OnInit() {
     SetCheck(IDC_KEEP_ASPECT, m_settings.keep_aspect);
     SetCheck(IDC_USE_DUI_COLOURS, m_settings.use_dui_colours);
     EnableDependents();
-    Enable(IDC_KEEP_ASPECT, m_settings.background_image);
 }
 
 void dialog_page_display::EnableDependents() {
@@ -53,7 +52,8 @@ void dialog_page_display::EnableDependents() {
     Enable(IDC_FADE_HEIGHT_MANUAL, fading);
     for (int id : {IDC_FADE_HEIGHT, IDC_FADE_HEIGHT_SPIN}) Enable(id, fading && Checked(IDC_FADE_HEIGHT_MANUAL));
     bool image = Checked(IDC_BACKGROUND_IMAGE);
-    for (int id : {IDC_IMAGE_COVER_ART, IDC_IMAGE_FROM_FILE, IDC_IMAGE_FILE, IDC_IMAGE_SELECT}) Enable(id, image);
+    for (int id : {IDC_IMAGE_COVER_ART, IDC_IMAGE_FROM_FILE, IDC_IMAGE_FILE, IDC_IMAGE_SELECT, IDC_KEEP_ASPECT})
+        Enable(id, image);
 }
 
 void dialog_page_display::ChooseColour(COLORREF& colour, bool restyle) {
@@ -140,6 +140,10 @@ bool dialog_page_display::OnNumber(int id) {
 
 bool dialog_page_display::OnCommand(int id, int code) {
     if (code == EN_CHANGE) return OnNumber(id);
+    if (code == EN_KILLFOCUS && (id == IDC_VERTICAL_PADDING || id == IDC_HORIZONTAL_PADDING)) {
+        ShowStoredNumber(id, id == IDC_VERTICAL_PADDING ? m_settings.vertical_padding : m_settings.horizontal_padding);
+        return true;
+    }
     if (code == CBN_SELCHANGE) {
         if (id == IDC_ALIGNMENT) {
             m_settings.alignment = std::max(ComboIndex(id), 0);

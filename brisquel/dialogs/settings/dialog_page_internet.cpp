@@ -74,6 +74,7 @@ bool dialog_page_internet::OnCommand(int id, int code) {
     case IDC_REPLACE_UNSYNCED: m_settings.replace_unsynced = Checked(id); return true;
     case IDC_PREFER_SYNCED: m_settings.prefer_synced = Checked(id); return true;
     case IDC_TIMEOUT:
+        if (code == EN_KILLFOCUS) ShowStoredNumber(id, m_settings.timeout_ms);
         if (code != EN_CHANGE || !ReadNumber(id, number)) return false;
         m_settings.timeout_ms = std::clamp(number, 250, 5000);
         return true;

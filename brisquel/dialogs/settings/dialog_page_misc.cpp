@@ -109,6 +109,10 @@ void dialog_page_misc::OnImport() {
         imported.proxy_password = m_settings.proxy_password;
     }
     m_settings = imported;
+    // Pages showing the old values would write them back when touched; the window shows the new style.
+    RefillSheet();
+    Restyle();
+    RestartTimer();
 }
 
 void dialog_page_misc::OnExport() {

@@ -88,6 +88,7 @@ bool dialog_page_setting::OnCommand(int id, int code) {
         EnableDepth();
         return true;
     case IDC_LOCAL_DEPTH:
+        if (code == EN_KILLFOCUS) ShowStoredNumber(id, m_settings.local_depth);
         if (code != EN_CHANGE || !ReadNumber(id, number)) return false;
         m_settings.local_depth = number ? number : 1;
         return true;

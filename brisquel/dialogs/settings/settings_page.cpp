@@ -5,6 +5,10 @@
 #include <commctrl.h>
 
 INT_PTR settings_page::OnMessage(UINT message, WPARAM, LPARAM lparam) {
+    if (message == kRefillPage) {
+        WhileFilling([this] { OnInit(); });
+        return TRUE;
+    }
     if (message != WM_HSCROLL) return FALSE;
     OnScroll(reinterpret_cast<HWND>(lparam));
     return TRUE;
@@ -52,3 +56,16 @@ int settings_page::ComboIndex(int id) const { return (int)SendItemMessage(id, CB
 void settings_page::SetComboIndex(int id, int index) const { SendItemMessage(id, CB_SETCURSEL, index, 0); }
 
 void settings_page::SetSpinRange(int id, int low, int high) const { SendItemMessage(id, UDM_SETRANGE32, low, high); }
+
+void settings_page::ShowStoredNumber(int id, int stored) {
+    int shown;
+    if (ReadNumber(id, shown) && shown == stored) return;
+    WhileFilling([&] { SetNumber(id, stored); });
+}
+
+void settings_page::RefillSheet() const {
+    HWND sheet = GetParent(hwnd);
+    if (!sheet) return;
+    for (HWND child = GetWindow(sheet, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessageW(child, kRefillPage, 0, 0);
+}

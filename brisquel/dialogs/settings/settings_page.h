@@ -37,11 +37,18 @@ protected:
     int ComboIndex(int id) const;
     void SetComboIndex(int id, int index) const;
     void SetSpinRange(int id, int low, int high) const;
+    // An edit whose number is stored clamped shows the stored value once it loses the focus.
+    void ShowStoredNumber(int id, int stored);
+    // Every page of the sheet shows the record again (after an import replaced it).
+    void RefillSheet() const;
 
     lyric_config& m_settings;
     HWND m_window;
 
 private:
+    // Sent to each page of the sheet by RefillSheet.
+    static constexpr UINT kRefillPage = WM_APP + 0x31;
+
     bool OnInitDialog() override {
         OnInit();
         return true;

@@ -39,6 +39,7 @@ COLORREF CDisplayBase::BackgroundColour() const {
 void CDisplayBase::SelectFont(HFONT font, bool own, bool host) {
     HFONT chosen = font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     SelectObject(m_dc, chosen);
+    m_wrapped.clear();
     display_font replaced = std::move(m_own_font);  // deleted on return, no longer selected
     if (own && font) m_own_font.reset(font);
     m_font_in_use = chosen;
@@ -57,6 +58,25 @@ void CDisplayBase::UpdateFont() {
     MeasureFont();
     m_shadow_offset = m_settings->shadow_offset_manual ? m_settings->shadow_offset : std::max(1, m_font_height / 10);
     m_fade_height = m_settings->fade_height_manual ? m_settings->fade_height : m_font_height;
+}
+
+const display_rows& CDisplayBase::LineRows(size_t i, size_t count, const std::wstring& text) {
+    if (m_wrapped.size() != count) m_wrapped.resize(count);
+    wrapped_line& w = m_wrapped[i];
+    if (w.width != TextWidth() || w.alignment != m_settings->alignment || w.text != text) {
+        w.rows.clear();
+        WrapLine(text, w.rows, &MeasureTextPrefixes);
+        w.text = text;
+        w.width = TextWidth();
+        w.alignment = m_settings->alignment;
+    }
+    return w.rows;
+}
+
+int CDisplayBase::DragStep(int delta) {
+    const int step = delta - m_drag_seen;
+    m_drag_seen = delta;
+    return step;
 }
 
 void CDisplayBase::UpdateBrush() { m_brush.reset(DisplayGdi().create_solid_brush(BackgroundColour())); }

@@ -89,6 +89,10 @@ public:
     int ShadowOffset() const { return m_shadow_offset; }
     int FadeHeight() const { return m_fade_height; }
     bool ImageReady() const { return m_image_ready; }
+    // The drag in progress: the pointer's distance from the press that the display saw last (0 when none).
+    // The window hands it on to a display that replaces this one mid-drag.
+    int DragSeen() const { return m_drag_seen; }
+    void ContinueDrag(int seen) { m_drag_seen = seen; }
     bool IsDirty() const { return m_dirty; }
     HFONT CurrentFont() const { return m_font_in_use; }
 
@@ -105,6 +109,12 @@ public:
 protected:
     // Fills the client rectangle with the frame's background: the image, else the parent copy, else the brush.
     void DrawBackground();
+    // A frame without text (no room for a row, or nothing to show): the background alone, so the window
+    // never copies an unpainted buffer.
+    int DrawEmpty() {
+        DrawBackground();
+        return draw_nothing;
+    }
     // The source of the frame's background for the fades (null: the brush).
     HDC BackgroundSource() const;
     // Top and bottom fade strips over the text rectangle, released before returning.
@@ -116,6 +126,12 @@ protected:
     void SelectFont(HFONT font, bool own, bool host);
     // The metrics of the selected font: font height and line height.
     void MeasureFont();
+    // The rows of line i of the lines, of count lines, on show, kept from frame to frame: wrapped again only
+    // when the line's text, the text width or the alignment changed; a new font drops them all.
+    const display_rows& LineRows(size_t i, size_t count, const std::wstring& text);
+    // A drag move to delta pixels from the press: the change since the move before.
+    int DragStep(int delta);
+    void EndDrag() { m_drag_seen = 0; }
 
     int TextWidth() const { return m_text->right - m_text->left; }
     int TextHeight() const { return m_text->bottom - m_text->top; }
@@ -146,4 +162,12 @@ private:
     HFONT m_font_in_use = nullptr;  // the selected font: m_own_font, the host's or a stock font
     std::vector<int> m_widths;     // scratch of WrapLine
     std::vector<char> m_glued;
+    struct wrapped_line {
+        std::wstring text;
+        int width = -1;
+        int alignment = -1;
+        display_rows rows;
+    };
+    std::vector<wrapped_line> m_wrapped;
+    int m_drag_seen = 0;
 };

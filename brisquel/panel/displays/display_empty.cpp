@@ -13,7 +13,6 @@ bool CDisplayName::Update() {
 }
 
 int CDisplayName::Draw(bool) {
-    if (!HasRoom()) return draw_nothing;
     DrawBackground();
-    return draw_frame;
+    return HasRoom() ? draw_frame : draw_nothing;
 }

@@ -90,7 +90,7 @@ void CDisplayFormatString::DrawText(const std::wstring& text, int y, COLORREF co
 }
 
 int CDisplayFormatString::Draw(bool tick) {
-    if (!HasRoom() || !m_track.is_valid()) return draw_nothing;
+    if (!HasRoom() || !m_track.is_valid()) return DrawEmpty();
     int y = m_text->top - m_scroll;
     const COLORREF colour = HighlightColour();
     SetTextColor(m_dc, colour);

@@ -1,15 +1,8 @@
 #include "panel/displays/display_lyrics.h"
+#include <algorithm>
 #include <cmath>
 #include "config/lyric_fields.h"
 #include "search/lyric_messages.h"
-
-int CDisplayLyrics::s_drag_delta = 0;
-
-CDisplayLyrics::CDisplayLyrics(HWND window, HDC memory_dc, const RECT* client, const RECT* text, lyric_sheet* sheet,
-                               const metadb_handle_ptr& track, lyric_config* settings, bool stream, double stream_start)
-    : CDisplayBase(window, memory_dc, client, text, settings), m_time(stream, stream_start), m_sheet(sheet) {
-    LoadBackgroundImage(track);
-}
 
 bool CDisplayLyrics::Update() {
     const auto& lines = m_sheet->lines;
@@ -33,7 +26,7 @@ bool CDisplayLyrics::Update() {
 }
 
 int CDisplayLyrics::Draw(bool) {
-    if (!HasRoom() || m_sheet->lines.empty()) return draw_nothing;
+    if (!HasRoom() || m_sheet->lines.empty()) return DrawEmpty();
     if (!m_updated) Update();
     const size_t current = std::min(m_current, m_sheet->lines.size() - 1);
     DrawBackground();
@@ -78,37 +71,25 @@ void CDisplayLyrics::DrawBackward(size_t current, int y) {
     }
 }
 
-const display_rows& CDisplayLyrics::RowsOf(size_t i) {
-    const std::wstring& text = m_sheet->lines[i].text;
-    if (m_wrapped.size() != m_sheet->lines.size()) m_wrapped.resize(m_sheet->lines.size());
-    wrapped_line& w = m_wrapped[i];
-    if (w.width != TextWidth() || w.alignment != m_settings->alignment || w.text != text) {
-        w.rows.clear();
-        WrapLine(text, w.rows, &MeasureTextPrefixes);
-        w.text = text;
-        w.width = TextWidth();
-        w.alignment = m_settings->alignment;
-    }
-    return w.rows;
-}
-
-void CDisplayLyrics::UpdateFont() {
-    CDisplayBase::UpdateFont();
-    m_wrapped.clear();
+double CDisplayLyrics::PageChange(int direction) {
+    Update();  // the current line at the position now
+    const auto& lines = m_sheet->lines;
+    const long long current = (long long)std::min(m_current, lines.size() - 1);
+    const long long page = std::max(1, TextHeight() / std::max(1, m_line_height));
+    const long long target = std::clamp(current + direction * page, 0LL, (long long)lines.size() - 1);
+    return lines[(size_t)target].time - lines[(size_t)current].time;
 }
 
 void CDisplayLyrics::Scroll(int delta, int kind) {
     if (m_sheet->lines.empty()) return;  // no lyric to move
-    int change = 0;
+    double change = 0;
     switch (kind) {
     case scroll_wheel: change = delta / -120; break;
-    case scroll_drag:
-        change = -(delta - s_drag_delta);
-        s_drag_delta = delta;
-        break;
-    case scroll_drag_end: s_drag_delta = 0; return;
-    case scroll_page_up: change = -TextHeight(); break;
-    case scroll_page_down: change = TextHeight(); break;
+    case scroll_drag: change = -DragStep(delta); break;
+    case scroll_drag_end: EndDrag(); return;
+    // A page is as many lines as the text area holds, not its height in seconds.
+    case scroll_page_up: change = PageChange(-1); break;
+    case scroll_page_down: change = PageChange(1); break;
     default: return;
     }
     if (change == 0) return;

@@ -1,36 +1,6 @@
 #include "panel/displays/display_text.h"
 #include <cmath>
 
-int CDisplayText::s_drag_delta = 0;
-
-CDisplayText::CDisplayText(HWND window, HDC memory_dc, const RECT* client, const RECT* text, lyric_sheet* sheet,
-                           const metadb_handle_ptr& track, lyric_config* settings, bool stream, double stream_start)
-    : CDisplayBase(window, memory_dc, client, text, settings), m_time(stream, stream_start), m_sheet(sheet) {
-    LoadBackgroundImage(track);
-}
-
-void CDisplayText::UpdateFont() {
-    CDisplayBase::UpdateFont();
-    m_wrapped.clear();
-}
-
-const display_rows& CDisplayText::RowsOf(size_t i) {
-    if (TextWidth() != m_wrap_width || m_settings->alignment != m_wrap_alignment) {
-        m_wrapped.clear();
-        m_wrap_width = TextWidth();
-        m_wrap_alignment = m_settings->alignment;
-    }
-    const auto& lines = m_sheet->lines;
-    if (m_wrapped.size() != lines.size()) m_wrapped.resize(lines.size());
-    wrapped_line& w = m_wrapped[i];
-    if (w.rows.empty() || w.text != lines[i].text) {
-        w.text = lines[i].text;
-        w.rows.clear();
-        WrapLine(w.text, w.rows, &MeasureTextPrefixes);
-    }
-    return w.rows;
-}
-
 int CDisplayText::MeasureTotalHeight() {
     int total = 0;
     for (size_t i = 0; i < m_sheet->lines.size(); i++) total += (int)RowsOf(i).size() * m_line_height;
@@ -63,7 +33,7 @@ bool CDisplayText::Update() {
 }
 
 int CDisplayText::Draw(bool) {
-    if (!HasRoom() || m_sheet->lines.empty()) return draw_nothing;
+    if (!HasRoom() || m_sheet->lines.empty()) return DrawEmpty();
     if (!m_updated) Update();
     const int top = m_text->top, bottom = m_text->bottom;
     int y = m_settings->scroll_unsynced ? top + TextHeight() / 2 - m_auto_offset - m_manual_offset : top - m_manual_offset;
@@ -91,11 +61,8 @@ void CDisplayText::Scroll(int delta, int kind) {
     int change = 0;
     switch (kind) {
     case scroll_wheel: change = (delta / -120) * m_line_height; break;
-    case scroll_drag:
-        change = s_drag_delta - delta;
-        s_drag_delta = delta;
-        break;
-    case scroll_drag_end: s_drag_delta = 0; return;
+    case scroll_drag: change = -DragStep(delta); break;
+    case scroll_drag_end: EndDrag(); return;
     case scroll_page_up: change = -TextHeight(); break;
     case scroll_page_down: change = TextHeight(); break;
     default: return;

@@ -1,6 +1,7 @@
 #include "panel/hosts/element_host.h"
 #include "panel/dialog_main.h"
 #include "panel/panel_registry.h"
+#include "panel/hosts/window_size_limits.h"
 
 uie_lyrics_dui::uie_lyrics_dui(const ui_element_config_ptr& config, const ui_element_instance_callback_ptr& callback)
     : m_window(std::make_unique<dialog_main>()), m_callback(callback) {
@@ -50,16 +51,7 @@ bool uie_lyrics_dui::get_focus_priority_subclass(double& priority, const GUID& s
 }
 
 ui_element_min_max_info uie_lyrics_dui::get_min_max_info() {
-    ui_element_min_max_info out;
-    if (!m_hwnd) return out;
-    MINMAXINFO mmi = {};
-    mmi.ptMaxTrackSize.x = mmi.ptMaxTrackSize.y = 0x100000;
-    SendMessageW(m_hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    out.min_width = mmi.ptMinTrackSize.x >= 0 ? mmi.ptMinTrackSize.x : 0;
-    out.min_height = mmi.ptMinTrackSize.y >= 0 ? mmi.ptMinTrackSize.y : 0;
-    if (mmi.ptMaxTrackSize.x > 0) out.max_width = mmi.ptMaxTrackSize.x;
-    if (mmi.ptMaxTrackSize.y > 0) out.max_height = mmi.ptMaxTrackSize.y;
-    return out;
+    return WindowSizeLimits<ui_element_min_max_info>(m_hwnd, 0x100000);
 }
 
 void uie_lyrics_dui::TakeHostColours() {
@@ -77,8 +69,9 @@ void uie_lyrics_dui::TakeHostColours() {
 
 void uie_lyrics_dui::notify(const GUID& what, size_t param1, const void*, size_t) {
     if (what == ui_element_notify::colors_changed || what == ui_element_notify::font_changed) {
+        // The new colours and font need a new brush and font object, not only a new frame.
         TakeHostColours();
-        m_window->RefreshDisplay();
+        m_window->ApplyStyle();
     } else if (what == ui_element_notify::edit_mode_changed) {
         EnableWindow(m_hwnd, param1 == 1 ? FALSE : TRUE);
     } else if (what == ui_element_notify::visibility_changed) {

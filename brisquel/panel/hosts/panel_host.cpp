@@ -1,6 +1,7 @@
 #include "panel/hosts/panel_host.h"
 #include "panel/dialog_main.h"
 #include "panel/panel_registry.h"
+#include "panel/hosts/window_size_limits.h"
 
 uie_lyrics::uie_lyrics() : m_window(std::make_unique<dialog_main>()) {}
 
@@ -50,15 +51,5 @@ void uie_lyrics::destroy_window() {
 HWND uie_lyrics::get_wnd() const { return m_created ? m_window->Window() : nullptr; }
 
 ui_extension::size_limits uie_lyrics::get_size_limits() const {
-    ui_extension::size_limits out;
-    HWND wnd = get_wnd();
-    if (!wnd) return out;
-    MINMAXINFO mmi = {};
-    mmi.ptMaxTrackSize.x = mmi.ptMaxTrackSize.y = 0x7FFFFFFF;
-    SendMessageW(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    out.min_width = mmi.ptMinTrackSize.x;
-    out.min_height = mmi.ptMinTrackSize.y;
-    out.max_width = mmi.ptMaxTrackSize.x;
-    out.max_height = mmi.ptMaxTrackSize.y;
-    return out;
+    return WindowSizeLimits<ui_extension::size_limits>(get_wnd(), 0x7FFFFFFF);
 }

@@ -69,6 +69,30 @@ bool ChooseSaveFile(std::wstring& out, HWND owner, const wchar_t* filter, const 
 }
 
 namespace {
+// The face GDI draws a LOGFONT with on the screen: a face the system lacks is replaced by another, and the
+// dialog can only show a face it lists.
+void ResolveFace(LOGFONTW& font) {
+    win32::unique_font made(CreateFontIndirectW(&font));
+    win32::window_dc screen(nullptr);
+    if (!made || !screen) return;
+    win32::selected_object selected(screen.get(), made.get());
+    wchar_t face[LF_FACESIZE] = L"";
+    if (GetTextFaceW(screen.get(), LF_FACESIZE, face) > 0 && face[0]) wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+}
+void ResolveFace(LOGFONTA&) {}
+
+// Whether the dialog's answer is the font it was opened on, as far as the user can choose.
+template <class Font>
+bool SameChoice(const Font& a, const Font& b) {
+    if constexpr (std::is_same_v<Font, LOGFONTW>) {
+        if (_wcsicmp(a.lfFaceName, b.lfFaceName) != 0) return false;
+    } else if (_stricmp(a.lfFaceName, b.lfFaceName) != 0) {
+        return false;
+    }
+    return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut;
+}
+
 template <class Choose, class Font>
 bool ChooseFontWith(HWND owner, Font& font, BOOL(WINAPI* choose)(Choose*)) {
     if constexpr (std::is_same_v<Font, LOGFONTW>) {
@@ -80,13 +104,19 @@ bool ChooseFontWith(HWND owner, Font& font, BOOL(WINAPI* choose)(Choose*)) {
             return chosen;
         }
     }
+    // The dialog opens on the face the font really has; left as it was, the stored font stays byte for byte.
+    Font shown = font;
+    ResolveFace(shown);
+    const Font opened = shown;
     Choose cf = {};
     cf.lStructSize = sizeof(cf);
     cf.hwndOwner = owner;
-    cf.lpLogFont = &font;
-    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST;
+    cf.lpLogFont = &shown;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST | CF_NOVERTFONTS;
     cf.nFontType = SCREEN_FONTTYPE;
-    return choose(&cf) != 0;
+    if (!choose(&cf)) return false;
+    if (!SameChoice(shown, opened)) font = shown;
+    return true;
 }
 }  // namespace
 

@@ -9,7 +9,8 @@ bool ChooseOpenFile(std::wstring& out, HWND owner, const wchar_t* filter, const 
                     const wchar_t* default_ext);
 bool ChooseSaveFile(std::wstring& out, HWND owner, const wchar_t* filter, const wchar_t* initial,
                     const wchar_t* default_ext);
-// font in and out: on true it holds the chosen font.
+// font in and out: on true it holds the chosen font. The dialog opens on the face GDI really uses for it and
+// lists no vertical (@) faces; confirmed unchanged, font stays exactly as it was.
 bool ChooseFontDialog(HWND owner, LOGFONTW& font);
 bool ChooseFontDialogA(HWND owner, LOGFONTA& font);
 // colour in and out; custom is the first entry of the dialog's custom colours.

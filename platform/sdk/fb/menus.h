@@ -127,7 +127,7 @@ public:
     virtual void init_context(const metadb_handle_list& tracks, unsigned flags) = 0;
     // Appends the menu's entries to `menu` with ids from base_id up; the next free id.
     virtual unsigned win32_build_menu(HMENU menu, unsigned base_id) = 0;
-    // An id from the last build; false when it is not one.
+    // Runs an item of the last build by its id minus base_id (the first item is 0); false when it is none.
     virtual bool execute_by_id(unsigned id) = 0;
     // Runs a command by its GUID (an item's or the player's own) on these tracks; false when none has it.
     virtual bool run_command(const GUID& command, const GUID& subcommand, const metadb_handle_list& tracks, const GUID& caller) = 0;

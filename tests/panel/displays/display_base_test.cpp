@@ -5,6 +5,7 @@
 #include "host.h"
 #include "host_album_art.h"
 #include "panel/displays/display_empty.h"
+#include "panel/displays/display_format_string.h"
 #include "panel/displays/display_lyrics.h"
 #include "panel/displays/display_text.h"
 #include "panel/displays/fade_buffer.h"
@@ -42,16 +43,43 @@ protected:
     canvas area{100, 100};
 };
 
-TEST_F(DisplayBaseTest, NoRoomDrawsNothing) {
+TEST_F(DisplayBaseTest, NoRoomDrawsTheBackgroundAlone) {
+    // A panel too low or too narrow for a row shows its background, never an unpainted (black) buffer.
+    metadb_handle_ptr track = host->Track(L"room.mp3", "title=Room\nlength=100\n");
+    host->PlayAt(track, 1);
+    host->sheet.Parse(L"[00:00]synced line\n");
+    lyric_sheet plain;
+    plain.Parse(L"plain line\n");
+    struct shape {
+        const char* name;
+        int width, height, hpad, vpad;
+    };
+    const shape shapes[] = {{"300x12", 300, 12, 0, 0}, {"padding", 100, 100, 0, 45}, {"narrow", 15, 100, 0, 0},
+                            {"padding wider than the panel", 100, 100, 60, 0}};
+    for (const shape& sh : shapes) {
+        area.Resize(sh.width, sh.height);
+        area.SetPadding(sh.hpad, sh.vpad);
+        std::vector<std::pair<const char*, std::unique_ptr<CDisplayBase>>> displays;
+        displays.emplace_back("name", Name(track));
+        displays.emplace_back("fallback", std::make_unique<CDisplayFormatString>(host->window, area.dc(), &area.client,
+                                                                                 &area.text, track, &settings));
+        displays.emplace_back("synced", std::make_unique<CDisplayLyrics>(host->window, area.dc(), &area.client, &area.text,
+                                                                         &host->sheet, track, &settings, false, 0));
+        displays.emplace_back("plain", std::make_unique<CDisplayText>(host->window, area.dc(), &area.client, &area.text,
+                                                                      &plain, track, &settings, false, 0));
+        for (auto& [kind, d] : displays) {
+            area.Fill(RGB(0, 0, 0));
+            EXPECT_FALSE(d->HasRoom()) << sh.name << " " << kind;
+            d->Update();
+            EXPECT_EQ(d->Draw(false), draw_nothing) << sh.name << " " << kind;
+            EXPECT_EQ(area.CountOther({kBackground}), 0) << sh.name << " " << kind << ": the background fills it";
+        }
+    }
+    area.Resize(100, 100);
+    area.SetPadding(0, 0);
     auto d = Name();
     EXPECT_EQ(d->Draw(false), draw_frame);
     EXPECT_EQ(area.CountOther({kBackground}), 0) << "only the background";
-    area.SetPadding(0, 45);  // 10 pixels high: less than a line
-    EXPECT_FALSE(d->HasRoom());
-    EXPECT_EQ(d->Draw(false), draw_nothing);
-    area.Resize(15, 100);  // narrower than "AA"
-    area.SetPadding(0, 0);
-    EXPECT_EQ(d->Draw(false), draw_nothing);
 }
 
 TEST_F(DisplayBaseTest, ImageFileKeptInAspectOrStretched) {

@@ -189,15 +189,64 @@ TEST_F(LyricDisplayTest, ScrollMovesTheOffsetAndSendsTheTextOnce) {
     const nudge steps[] = {
         {120, scroll_wheel, -1, 1},   {240, scroll_wheel, -3, 2},       {-240, scroll_wheel, -1, 3},
         {5, scroll_drag, -6, 4},      {0, scroll_drag_end, -6, 4},      {60, scroll_wheel, -6, 4},
-        {0, scroll_page_up, -306, 5}, {0, scroll_page_down, -6, 6},
+        // Before the first line the first is current: a page up has no line to go to, a page down goes to
+        // the last of these three (the area holds more).
+        {0, scroll_page_up, -6, 4},   {0, scroll_page_down, 2, 5},
     };
     for (const nudge& n : steps) {
         d->Scroll(n.delta, n.kind);
         EXPECT_NEAR(host->sheet.offset, n.offset, 0.01) << "kind " << n.kind << " delta " << n.delta;
         EXPECT_EQ(host->set_text_count, n.sends);
     }
-    EXPECT_NE(host->last_text.find(L"[offset:-"), std::wstring::npos) << "the text carries the offset";
+    EXPECT_NE(host->last_text.find(L"[offset:"), std::wstring::npos) << "the text carries the offset";
     EXPECT_TRUE(d->IsDirty());
+}
+
+TEST_F(LyricDisplayTest, PageKeysMoveTheOffsetByTheLinesInView) {
+    auto d = Lyrics(L"[00:01]l0\n[00:02]l1\n[00:03]l2\n[00:04]l3\n[00:05]l4\n[00:06]l5\n[00:07]l6\n[00:08]l7\n"
+                    L"[00:09]l8\n[00:10]l9\n");
+    const int lh = d->LineHeight();
+    area.Resize(320, 3 * lh + lh / 2);  // a page is three lines
+    host->PlayAt(track, 4.5);           // l3 is current
+    struct page {
+        int kind;
+        double offset;  // after the key
+        int sends;
+    };
+    const page keys[] = {
+        {scroll_page_down, 3, 1}, {scroll_page_down, 6, 2},
+        {scroll_page_down, 6, 2},  // at the last line: nothing further
+        {scroll_page_up, 3, 3},   {scroll_page_up, 0, 4},  {scroll_page_up, -3, 5},
+        {scroll_page_up, -3, 5},  // at the first line
+    };
+    for (const page& k : keys) {
+        d->Scroll(0, k.kind);
+        EXPECT_NEAR(host->sheet.offset, k.offset, 0.001) << "kind " << k.kind << " to " << k.offset;
+        EXPECT_EQ(host->set_text_count, k.sends);
+    }
+    // A 400-pixel panel pages by its lines too, never by 400 s.
+    area.Resize(320, 400);
+    d->Scroll(0, scroll_page_down);
+    EXPECT_NEAR(host->sheet.offset, 6, 0.001);
+}
+
+TEST_F(LyricDisplayTest, EachDisplayKeepsItsOwnDrag) {
+    // Two panels' displays: a drag in one (not ended, as when the capture was lost) does not move the
+    // other's starting point.
+    auto a = Lyrics(L"[00:10]one\n[00:14]two\n");
+    auto b = std::make_unique<CDisplayLyrics>(host->window, area.dc(), &area.client, &area.text, &host->sheet, track,
+                                              &settings, false, 0);
+    a->Scroll(50, scroll_drag);
+    EXPECT_NEAR(host->sheet.offset, -50, 0.001);
+    b->Scroll(10, scroll_drag);
+    EXPECT_NEAR(host->sheet.offset, -60, 0.001) << "b moved 10 pixels from its own press";
+    b->Scroll(0, scroll_drag_end);
+    a->Scroll(55, scroll_drag);
+    EXPECT_NEAR(host->sheet.offset, -65, 0.001) << "a goes on from its own last move";
+    // A display that takes over mid-drag goes on from where the drag is.
+    auto c = Text(L"plain\n");
+    c->ContinueDrag(a->DragSeen());
+    EXPECT_EQ(c->DragSeen(), 55);
 }
 
 TEST_F(LyricDisplayTest, DrawAfterReparseUsesTheLineItHeld) {
