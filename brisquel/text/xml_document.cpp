@@ -93,6 +93,7 @@ const XmlElementRecord* XmlDocument::GetRecord(int position) const {
 }
 
 bool XmlDocument::SetText(const wchar_t* text) {
+    if (Streaming()) return false;
     m_log.clear();
     if (!text) {
         std::wstring().swap(m_text);
@@ -108,6 +109,7 @@ bool XmlDocument::SetText(const wchar_t* text) {
 }
 
 bool XmlDocument::SetText(const std::wstring& text) {
+    if (Streaming()) return false;
     m_log.clear();
     try {
         m_text = text;
@@ -118,6 +120,7 @@ bool XmlDocument::SetText(const std::wstring& text) {
 }
 
 bool XmlDocument::SetText(std::wstring&& text) {
+    if (Streaming()) return false;
     m_log.clear();
     m_text = std::move(text);
     return ParseText();
@@ -373,6 +376,7 @@ bool IsValidPath(const wchar_t* p) {
 }  // namespace
 
 bool XmlDocument::FindSibling(const wchar_t* name) {
+    if (Streaming()) return false;
     const wchar_t* t = m_text.c_str();
     size_t name_len = name ? wcslen(name) : 0;
     uint32_t c = m_current ? Rec(m_current).next_sibling : Rec(m_parent).first_child;
@@ -387,6 +391,7 @@ bool XmlDocument::FindSibling(const wchar_t* name) {
 }
 
 bool XmlDocument::FindElement(const wchar_t* name) {
+    if (Streaming()) return false;
     if (!m_current && !FindSibling(nullptr)) return false;
     size_t name_len = name ? wcslen(name) : 0;
     if (name_len && !IsValidPath(name)) return false;
@@ -406,7 +411,7 @@ bool XmlDocument::FindElement(const wchar_t* name) {
 }
 
 bool XmlDocument::EnterElement() {
-    if (!m_current || m_node_type != 1) return false;
+    if (Streaming() || !m_current || m_node_type != 1) return false;
     m_parent = m_current;
     m_current = m_child;
     m_child = 0;
@@ -415,7 +420,7 @@ bool XmlDocument::EnterElement() {
 }
 
 bool XmlDocument::LeaveElement() {
-    if (!m_parent) return false;
+    if (Streaming() || !m_parent) return false;
     m_child = m_current;
     m_current = m_parent;
     m_parent = Rec(m_current).parent;
@@ -425,7 +430,7 @@ bool XmlDocument::LeaveElement() {
 
 int XmlDocument::MoveTo(int parent, int current, int child) {
     auto valid = [this](int p) { return p == 0 || (p > 0 && IsLive((uint32_t)p)); };
-    if (!valid(parent) || !valid(current) || !valid(child)) return -1;
+    if (Streaming() || !valid(parent) || !valid(current) || !valid(child)) return -1;
     if (current && Rec((uint32_t)current).parent != (uint32_t)parent) return -1;
     if (child && Rec((uint32_t)child).parent != (uint32_t)current) return -1;
     m_parent = (uint32_t)parent;
@@ -451,7 +456,7 @@ const std::vector<AttributeToken>& XmlDocument::AttributesOf(uint32_t record) co
 
 bool XmlDocument::GetAttribute(const wchar_t* name, std::wstring& value) const {
     value.clear();
-    if (!m_current || m_node_type != 1 || !IsLive(m_current) || !name || !*name) return false;
+    if (Streaming() || !m_current || m_node_type != 1 || !IsLive(m_current) || !name || !*name) return false;
     const AttributeToken* a = SelectAttribute(m_text.c_str(), AttributesOf(m_current), name, wcslen(name), Fold());
     if (!a) return false;
     AppendDecoded(value, m_text.c_str() + a->value_start, a->value_length);
@@ -465,13 +470,13 @@ std::wstring XmlDocument::GetAttribute(const wchar_t* name) const {
 }
 
 std::wstring XmlDocument::GetTagName(int position) const {
-    if (position <= 0 || !IsLive((uint32_t)position)) return std::wstring();
+    if (Streaming() || position <= 0 || !IsLive((uint32_t)position)) return std::wstring();
     return std::wstring(m_text.c_str() + Rec((uint32_t)position).start + 1, TagNameLength((uint32_t)position));
 }
 
 bool XmlDocument::GetNodeText(int position, std::wstring& text) const {
     text.clear();
-    if (position <= 0 || !IsLive((uint32_t)position)) return false;
+    if (Streaming() || position <= 0 || !IsLive((uint32_t)position)) return false;
     const XmlElementRecord& e = Rec((uint32_t)position);
     if (e.start_tag_length == e.length || e.first_child) return true;
     uint32_t begin = e.start + e.start_tag_length;
@@ -499,6 +504,7 @@ bool XmlDocument::GetNodeText(int position, std::wstring& text) const {
 
 bool XmlDocument::TakeNodeText(int position, std::wstring& text) {
     text.clear();
+    if (Streaming()) return false;
     const bool element = position > 0 && IsLive((uint32_t)position);
     if (element) {
         const XmlElementRecord& e = Rec((uint32_t)position);

@@ -37,6 +37,12 @@ public:
         kIgnoreCase = 0x8,  // names compare without regard to ASCII case
         kBomUtf16Be = 0x80,
         kBomFlags = kBomUtf16Le | kBomUtf8 | kBomUtf16Be,
+        // A read or write stream is open on the document (0x40: the write appends to its file). Nothing in
+        // brisquel opens one; while either is set the in-memory operations and the file operations refuse.
+        kReadStream = 0x10,
+        kWriteStream = 0x20,
+        kAppendStream = 0x40,
+        kStreamFlags = kReadStream | kWriteStream | kAppendStream,
     };
     // Element record flags.
     enum : uint32_t {
@@ -146,6 +152,7 @@ private:
     }
     bool IsLive(uint32_t i) const { return i < m_count && !(Rec(i).flags & kElemDeleted); }
     bool Fold() const { return (m_flags & kIgnoreCase) != 0; }
+    bool Streaming() const { return (m_flags & (kReadStream | kWriteStream)) != 0; }
 
     void ResetIndex(size_t records);  // room for that many records (and a few more)
     void ReleaseIndex();
@@ -169,6 +176,17 @@ private:
     // Writes the text with references decoded to out, which may be text itself; the result is the length
     // written (at most length).
     static size_t DecodeReferences(wchar_t* out, const wchar_t* text, size_t length);
+
+    // One replacement of a range of the text, as it can be undone: the range now holds inserted units where
+    // removed was.
+    struct TextEdit {
+        uint32_t offset = 0;
+        uint32_t inserted = 0;
+        std::wstring removed;
+    };
+    // Makes the XML declaration name "utf-8" (one is put at the start when the text has none).
+    bool DeclareUtf8(TextEdit& undo);
+    void UndoEdit(const TextEdit& edit);
 
     // Editing: replaces [offset, offset + removed) with inserted and lets the index follow.
     void ReplaceText(uint32_t offset, uint32_t removed, const std::wstring& inserted);
