@@ -112,6 +112,12 @@ public:
     bool GetAttribute(const wchar_t* name, std::wstring& value) const;
     bool GetNodeText(int position, std::wstring& text) const;
     std::wstring GetTagName(int position) const;
+    // The same into a string the caller keeps; false when the position is not an element.
+    bool GetTagName(int position, std::wstring& name) const;
+    // The current element's attributes in the order written, its start tag read once for all of them:
+    // the name and the value (references decoded, a bare attribute's value its name) of the index-th that
+    // GetAttribute can find. False past the last one, or without a current element.
+    bool GetAttributeAt(int index, std::wstring& name, std::wstring& value) const;
     // GetNodeText for the last read of a document: an element whose content is text alone has it cut out
     // of the document's own storage, without a copy. The document is empty afterwards, as SetText(nullptr)
     // leaves it.
@@ -215,6 +221,7 @@ private:
     uint32_t m_capacity = 0;
     mutable uint32_t m_attributes_of = 0;  // the record whose attributes m_attributes holds, 0 for none
     mutable std::vector<xml_scan::AttributeToken> m_attributes;
+    mutable bool m_attributes_named = true;  // none of m_attributes is stray or has a quoted name
 };
 
 // One conversion between two named encodings ("UTF-16", "UTF-8", charset names; 65005 stands for UTF-32 as

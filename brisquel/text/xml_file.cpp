@@ -12,6 +12,7 @@
 #include "text/xml_document.h"
 #include "text/xml_file_stream.h"
 #include "text/xml_scanner.h"
+#include "text/xml_tokenizer.h"
 #include "win32/handles.h"
 
 using namespace xml_scan;
@@ -186,20 +187,22 @@ bool XmlDocument::DetectUtf8(const void* bytes, size_t count, bool* cut) {
 
 namespace {
 
-// The charset of a meta tag's content value ("text/html; charset=windows-1251"), token by token.
-std::wstring CharsetOfContent(const std::wstring& content) {
-    const wchar_t* p = content.c_str();
-    std::wstring before_last, last;
-    for (;;) {
-        while (IsSpace(*p)) ++p;
-        uint32_t len = TokenLength(p);
-        if (!len) return std::wstring();
-        if (MatchName(before_last.c_str(), before_last.size(), L"charset", 7, true) && last == L"=")
-            return std::wstring(p, len);
-        before_last.swap(last);
-        last.assign(p, len);
-        p += len;
+// The charset of a meta tag's content value ("text/html; charset=windows-1251"): the token after the
+// tokens "charset" and "=".
+std::wstring CharsetOfContent(const wchar_t* content) {
+    XmlTokenizer cursor(content, XmlTokenizer::kIgnoreCase);
+    uint32_t before_last = 0, last = 0;  // token starts + 1; 0 for none
+    uint32_t before_last_length = 0, last_length = 0;
+    while (cursor.NextToken()) {
+        if (before_last && last_length == 1 && content[last - 1] == '=' &&
+            MatchName(content + before_last - 1, before_last_length, L"charset", 7, true))
+            return std::wstring(content + cursor.TokenStart(), cursor.TokenLength());
+        before_last = last;
+        before_last_length = last_length;
+        last = cursor.TokenStart() + 1;
+        last_length = cursor.TokenLength();
     }
+    return std::wstring();
 }
 
 }  // namespace
@@ -209,17 +212,17 @@ std::wstring XmlDocument::GetDeclaredEncoding(const wchar_t* text) {
     bool html = false;
     Node node;
     AttributeMatch m;
-    for (uint32_t pos = 0;; pos = node.start + node.length) {
-        NextNode(text, pos, node);
+    XmlTokenizer cursor(text, XmlTokenizer::kIgnoreCase);
+    while (cursor.NextNode(node)) {
         const uint32_t end = node.start + node.length;
         switch (node.type) {
-        case kNodeEndOfDocument:
         case kNodeBadMarkup:
             return std::wstring();
         case kNodeProcessingInstruction:
             if (node.start == 0 && MatchName(text + 2, TokenLength(text + 2), L"xml", 3, true)) {
-                FindAttribute(text, 2, end, L"encoding", 8, true, m);
-                return m.found ? std::wstring(text + m.value_start, m.value_length) : std::wstring();
+                // Taken as written, references and all.
+                if (!cursor.FindAttribute(2, end, L"encoding", 8, m)) return std::wstring();
+                return std::wstring(text + cursor.TokenStart(), cursor.TokenLength());
             }
             break;
         case kNodeStartTag: {
@@ -231,11 +234,11 @@ std::wstring XmlDocument::GetDeclaredEncoding(const wchar_t* text) {
                 break;
             }
             if (!MatchName(name, len, L"meta", 4, true)) break;
-            FindAttribute(text, node.start + 1, end, L"http-equiv", 10, true, m);
-            if (!m.found || !MatchName(text + m.value_start, m.value_length, L"Content-Type", 12, true)) break;
-            FindAttribute(text, node.start + 1, end, L"content", 7, true, m);
-            if (!m.found) return std::wstring();
-            return CharsetOfContent(std::wstring(text + m.value_start, m.value_length));
+            if (!cursor.FindAttribute(node.start + 1, end, L"http-equiv", 10, m) ||
+                !MatchName(text + m.value_start, m.value_length, L"Content-Type", 12, true))
+                break;
+            if (!cursor.FindAttribute(node.start + 1, end, L"content", 7, m)) return std::wstring();
+            return CharsetOfContent(std::wstring(text + m.value_start, m.value_length).c_str());
         }
         case kNodeEndTag: {
             uint32_t len;
@@ -247,6 +250,7 @@ std::wstring XmlDocument::GetDeclaredEncoding(const wchar_t* text) {
             break;
         }
     }
+    return std::wstring();
 }
 
 // -------------------------------------------------------------------------------------------------------
