@@ -332,27 +332,31 @@ struct AttrToken {
 
 // value: the token follows '=' (an unquoted one then runs to whitespace or '>').
 // Inlined: an attribute read takes several tokens, and the calls cost more than the scans.
+// The quoted token at cur.pos (quote c), up to the same quote; the search for it also tells whether the
+// value needs decoding.
+__attribute__((always_inline)) inline AttrToken QuotedToken(AttrCursor& cur, wchar_t c) {
+    AttrToken t;
+    const wchar_t* const end = cur.text + cur.end;
+    // (With the quote as a constant the search's masks are constants too.)
+    const wchar_t* q = cur.text + cur.pos + 1;
+    q = c == '"' ? FindUnit(q, end, '"', 0, '&') : FindUnit(q, end, '\'', 0, '&');
+    t.plain = q == end || *q != '&';
+    if (!t.plain) q = c == '"' ? FindUnit(q + 1, end, '"', 0) : FindUnit(q + 1, end, '\'', 0);
+    uint32_t i = (uint32_t)(q - cur.text);
+    t.start = cur.pos + 1;
+    t.length = i - t.start;
+    t.quoted = true;
+    t.after = cur.at(i) ? i + 1 : i;
+    cur.pos = t.after;
+    return t;
+}
+
 __attribute__((always_inline)) inline AttrToken NextAttrToken(AttrCursor& cur, bool value) {
     cur.SkipSpace();
     AttrToken t{cur.pos, 0, cur.pos, false, false};
     wchar_t c = cur.at(cur.pos);
     if (!c) return t;
-    if (c == '"' || c == '\'') {
-        // The search for the closing quote also tells whether the value needs decoding.
-        const wchar_t* const end = cur.text + cur.end;
-        // (With the quote as a constant the search's masks are constants too.)
-        const wchar_t* q = cur.text + cur.pos + 1;
-        q = c == '"' ? FindUnit(q, end, '"', 0, '&') : FindUnit(q, end, '\'', 0, '&');
-        t.plain = q == end || *q != '&';
-        if (!t.plain) q = c == '"' ? FindUnit(q + 1, end, '"', 0) : FindUnit(q + 1, end, '\'', 0);
-        uint32_t i = (uint32_t)(q - cur.text);
-        t.start = cur.pos + 1;
-        t.length = i - t.start;
-        t.quoted = true;
-        t.after = cur.at(i) ? i + 1 : i;
-        cur.pos = t.after;
-        return t;
-    }
+    if (c == '"' || c == '\'') return QuotedToken(cur, c);
     uint32_t i;
     if (value)
         i = RunEnd(cur.text, cur.pos, cur.end, kValueEnds);
@@ -399,6 +403,19 @@ void ReadAttributes(const wchar_t* text, uint32_t begin, uint32_t end, std::vect
         a.name_start = t.start;
         a.name_length = t.length;
         a.name_quoted = t.quoted;
+        // The usual form, name="value", without the general steps (which read it the same way).
+        const wchar_t eq_next = cur.pos + 1 < cur.end && text[cur.pos] == '=' ? text[cur.pos + 1] : 0;
+        if (!t.quoted && (eq_next == '"' || eq_next == '\'')) {
+            ++cur.pos;
+            AttrToken value = QuotedToken(cur, eq_next);
+            a.has_value = true;
+            a.value_quoted = true;
+            a.value_plain = value.plain;
+            a.value_start = value.start;
+            a.value_length = value.length;
+            a.after = value.after;
+            continue;
+        }
         uint32_t saved = cur.pos;
         AttrToken eq = NextAttrToken(cur, false);
         a.has_value = IsSingle(text, eq, '=');
