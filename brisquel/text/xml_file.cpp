@@ -287,6 +287,7 @@ bool XmlDocument::SaveFile(const wchar_t* path) {
     if (!path || !*path) return false;
     const uint32_t flags_before = m_flags;
     TextEdit undo;
+    bool edited = false;
     try {
         for (int attempt = 0;; ++attempt) {
             XmlFileStream stream;
@@ -307,9 +308,14 @@ bool XmlDocument::SaveFile(const wchar_t* path) {
                 return false;
             }
             if (!DeclareUtf8(undo)) return false;
+            edited = true;
             m_flags &= ~(kBomUtf16Le | kBomUtf16Be);
         }
     } catch (const std::bad_alloc&) {
+        if (edited) {
+            UndoEdit(undo);  // back to a length the text held before: needs no memory
+            m_flags = flags_before;
+        }
         return false;
     }
 }

@@ -157,6 +157,7 @@ bool XmlFileStream::Open(const wchar_t* path, uint32_t flags) {
     Close();
     m_log.clear();
     m_failed = false;
+    m_written = false;
     m_reads_back = true;
     m_flags = flags;
     m_encoding.clear();
@@ -178,6 +179,8 @@ bool XmlFileStream::Open(const wchar_t* path, uint32_t flags) {
             m_bytes_done = mark->length;
         }
         m_temp = TemporaryPathFor(m_path);
+        m_file.reset(_wfopen(m_temp.c_str(), L"wb"));
+        if (!m_file) return Fail();
         return true;
     }
     m_file.reset(_wfopen(path, L"rb"));
@@ -366,7 +369,7 @@ bool XmlFileStream::Encode(const std::wstring& text, std::string& bytes) {
 }
 
 bool XmlFileStream::WriteText(const std::wstring& text) {
-    if (!(m_flags & XmlDocument::kWriteStream) || m_temp.empty() || m_failed) return false;
+    if (!(m_flags & XmlDocument::kWriteStream) || !m_file || m_failed) return false;
     std::string bytes;
     if (!Encode(text, bytes)) {
         m_failed = true;
@@ -382,12 +385,9 @@ bool XmlFileStream::WriteText(const std::wstring& text) {
         return false;
     }
     std::wstring().swap(back);
-    if (!m_file) {
-        m_file.reset(_wfopen(m_temp.c_str(), L"wb"));
-        if (!m_file) return Fail();
-    }
     if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size()) return Fail();
     m_bytes_done = bytes.size();
+    m_written = true;
     AddResult(m_log, L"write", {LogAttr(L"encoding", m_encoding), LogAttr(L"length", (long long)m_units)});
     return true;
 }
@@ -399,7 +399,8 @@ bool XmlFileStream::Close() {
         return ok;
     }
     if (m_temp.empty()) return false;
-    bool ok = !m_failed && m_file;
+    // Only a whole text replaces the target: a stream closed before anything was written leaves it.
+    bool ok = !m_failed && m_written;
     if (m_file) {
         FILE* f = m_file.get();
         // The new file reaches the disk before it replaces the old one, so a power loss leaves one of them

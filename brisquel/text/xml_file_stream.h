@@ -22,7 +22,8 @@ public:
 
     // flags: the document's flags plus XmlDocument::kReadStream or kWriteStream (appending is not built).
     // Reading opens the file and reads its byte order mark or sniffs its encoding. Writing refuses a
-    // read-only target and removes the leftovers of earlier saves; the temporary is made by WriteText.
+    // read-only target before anything is written, removes the leftovers of earlier saves and opens the
+    // temporary beside the target.
     bool Open(const wchar_t* path, uint32_t flags);
     // The rest of the file as one block, converted to UTF-16. After a failure text is empty.
     bool ReadText(std::wstring& text);
@@ -72,5 +73,6 @@ private:
     std::wstring m_path;
     std::wstring m_temp;  // write mode: the temporary beside the target
     bool m_failed = false;
+    bool m_written = false;  // write mode: WriteText wrote the whole text
     bool m_reads_back = true;
 };
