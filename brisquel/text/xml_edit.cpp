@@ -4,6 +4,7 @@
 
 #include "text/xml_document.h"
 #include "text/xml_scanner.h"
+#include "text/xml_tokenizer.h"
 
 using namespace xml_scan;
 
@@ -55,10 +56,11 @@ bool XmlDocument::DeclareUtf8(TextEdit& undo) {
     uint32_t offset = 0, removed = 0;
     std::wstring inserted;
     Node node;
-    NextNode(t, 0, node);
+    XmlTokenizer cursor(t, XmlTokenizer::kIgnoreCase);
+    cursor.NextNode(node);
     if (node.type == kNodeProcessingInstruction && MatchName(t + 2, TokenLength(t + 2), L"xml", 3, true)) {
         AttributeMatch m;
-        FindAttribute(t, 2, node.length, L"encoding", 8, true, m);
+        cursor.FindAttribute(2, node.length, L"encoding", 8, m);
         if (m.found && !m.bare) {
             offset = m.quoted ? m.value_start - 1 : m.value_start;
             removed = m.value_length + (m.quoted ? 2 : 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_paths.h"
+#include "text/xml_file_stream.h"
 #include "test_processes.h"
 #include "xml_test_util.h"
 
@@ -416,4 +417,48 @@ TEST_F(XmlFile, AnUnknownDeclaredCharsetIsSavedAsTheUtf8ItWasReadAs) {
     EXPECT_EQ(root, back.GetTagName(back.GetCurrentPos()));
     ASSERT_TRUE(back.EnterElement());
     EXPECT_EQ(L"C:\\M\\a.mp3", back.GetAttribute(L"src"));
+}
+
+// The stream behind LoadFile and SaveFile: a write goes to a temporary beside the target, which replaces
+// the target only at Close and only when the whole text was written; a stream dropped on the way leaves
+// the target and no temporary.
+TEST_F(XmlFile, FileStreamReplacesTheTargetOnlyWhenWhole) {
+    const std::wstring target = Path(L"stream.xml");
+    Write(target, "<r>old</r>");
+    {
+        XmlFileStream s;
+        ASSERT_TRUE(s.Open(target.c_str(), XmlDocument::kWriteStream));
+        s.SetEncoding(L"UTF-8");
+        EXPECT_EQ(1, CountFiles(L"stream.xml.")) << "the temporary is open";
+        ASSERT_TRUE(s.WriteText(L"<r>caf\x00e9</r>"));
+        EXPECT_EQ("<r>old</r>", Read(target));
+        ASSERT_TRUE(s.Close());
+    }
+    EXPECT_EQ("<r>caf\xc3\xa9</r>", Read(target));
+    EXPECT_EQ(0, CountFiles(L".tmp"));
+    {
+        XmlFileStream s;
+        ASSERT_TRUE(s.Open(target.c_str(), XmlDocument::kWriteStream));
+        ASSERT_TRUE(s.WriteText(L"<r>dropped</r>"));
+    }  // never closed
+    {
+        XmlFileStream s;
+        ASSERT_TRUE(s.Open(target.c_str(), XmlDocument::kWriteStream));
+        EXPECT_FALSE(s.Close()) << "nothing was written";
+    }
+    EXPECT_EQ("<r>caf\xc3\xa9</r>", Read(target));
+    EXPECT_EQ(0, CountFiles(L".tmp"));
+
+    // Reading: the mark or the sniffed encoding, then the rest as one block.
+    Write(target, "\xef\xbb\xbf<r>\xc3\xa9</r>");
+    XmlFileStream r;
+    ASSERT_TRUE(r.Open(target.c_str(), XmlDocument::kReadStream));
+    EXPECT_EQ(L"UTF-8", r.GetEncoding());
+    EXPECT_TRUE(r.GetFlags() & XmlDocument::kBomUtf8);
+    std::wstring text;
+    ASSERT_TRUE(r.ReadText(text));
+    EXPECT_EQ(L"<r>\x00e9</r>", text);
+    EXPECT_TRUE(r.Close());
+    EXPECT_FALSE(r.Open(Path(L"missing.xml").c_str(), XmlDocument::kReadStream));
+    EXPECT_TRUE(Contains(r.GetResult(), L"<file_error msg=")) << xml_test::Narrow(r.GetResult());
 }

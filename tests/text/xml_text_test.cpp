@@ -5,6 +5,7 @@
 
 #include "text/xml_code_points.h"
 #include "text/xml_scanner.h"
+#include "text/xml_tokenizer.h"
 #include "xml_test_util.h"
 
 namespace {
@@ -303,4 +304,44 @@ TEST(XmlText, ReadCodePoint) {
     ASSERT_EQ(5u, converter.Convert(out, 7, L"UTF-32"));
     const uint32_t expected[] = {0x1F600, '?', 0, 'x', '?'};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(expected[k], out[k]) << k;
+}
+
+// The scanning cursor: nodes one after another, tokens by the token rule, and the attribute scan with the
+// quoted flag.
+TEST(XmlText, TokenizerCursor) {
+    const wchar_t* text = L"<a x='1' y=2>t</a>";
+    XmlTokenizer nodes(text, 0);
+    xml_scan::Node node;
+    const int types[] = {xml_scan::kNodeStartTag, xml_scan::kNodeText, xml_scan::kNodeEndTag};
+    for (int type : types) {
+        ASSERT_TRUE(nodes.NextNode(node));
+        EXPECT_EQ(type, node.type);
+        EXPECT_EQ(node.start + node.length, nodes.Next());
+    }
+    EXPECT_FALSE(nodes.NextNode(node));
+    EXPECT_EQ(xml_scan::kNodeEndOfDocument, node.type);
+
+    XmlTokenizer tokens(L"  text/html; CharSet=utf-8", XmlTokenizer::kIgnoreCase);
+    const wchar_t* const expected[] = {L"text", L"/", L"html", L";", L"CharSet", L"=", L"utf-8"};
+    for (const wchar_t* e : expected) {
+        ASSERT_TRUE(tokens.NextToken());
+        EXPECT_EQ(e, std::wstring(tokens.Text() + tokens.TokenStart(), tokens.TokenLength()));
+    }
+    EXPECT_FALSE(tokens.NextToken());
+    EXPECT_EQ(0u, tokens.TokenLength());
+    XmlTokenizer fold(L"CharSet", XmlTokenizer::kIgnoreCase), exact(L"CharSet", 0);
+    fold.NextToken();
+    exact.NextToken();
+    EXPECT_TRUE(fold.TokenIs(L"charset", 7));
+    EXPECT_FALSE(exact.TokenIs(L"charset", 7));
+
+    xml_scan::AttributeMatch m;
+    XmlTokenizer attributes(text, 0);
+    ASSERT_TRUE(attributes.FindAttribute(1, 13, L"x", 1, m));
+    EXPECT_EQ(L"1", std::wstring(text + attributes.TokenStart(), attributes.TokenLength()));
+    EXPECT_TRUE(attributes.Flags() & XmlTokenizer::kQuoted);
+    ASSERT_TRUE(attributes.FindAttribute(1, 13, L"y", 1, m));
+    EXPECT_EQ(L"2", std::wstring(text + attributes.TokenStart(), attributes.TokenLength()));
+    EXPECT_FALSE(attributes.Flags() & XmlTokenizer::kQuoted);
+    EXPECT_FALSE(attributes.FindAttribute(1, 13, L"z", 1, m));
 }
