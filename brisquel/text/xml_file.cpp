@@ -269,7 +269,7 @@ bool XmlDocument::LoadFile(const wchar_t* path) {
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    if (!stream.Close()) ok = false;
+    stream.Close();  // a failing close of a file read whole only adds its "file_error"
     m_log = stream.GetResult();
     // Marks belong to the file loaded: none survives from an earlier load.
     m_flags = (m_flags & ~kBomFlags) | (stream.GetFlags() & kBomFlags);
