@@ -7,6 +7,7 @@
 #include "store/association_store.h"
 #include "store/file_info_data.h"
 #include "text/path_text.h"
+#include "text/temporary_files.h"
 #include "wpf/helpers/file_names.h"
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -137,7 +138,7 @@ std::wstring FolderOf(const std::wstring& path) {
 }  // namespace
 
 bool WriteFileWhole(const std::wstring& path, const std::string& bytes) {
-    std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetCurrentThreadId()) + L".tmp";
+    std::wstring temp = TemporaryPathFor(path);
     string8 temp8 = fb_utf8(temp), path8 = fb_utf8(path);
     try {
         abort_callback_dummy abort;
@@ -149,6 +150,7 @@ bool WriteFileWhole(const std::wstring& path, const std::string& bytes) {
         } catch (const exception_io_not_found&) {
         }
         if (!writeable) return false;
+        RemoveStaleTemporaries(path);
         {
             file_ptr f;
             filesystem::g_open(f, temp8.c_str(), filesystem::open_mode_write_new, abort);

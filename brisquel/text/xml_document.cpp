@@ -7,6 +7,7 @@
 
 #include "text/xml_open_names.h"
 #include "text/xml_scanner.h"
+#include "text/xml_tokenizer.h"
 
 using namespace xml_scan;
 
@@ -93,6 +94,7 @@ const XmlElementRecord* XmlDocument::GetRecord(int position) const {
 }
 
 bool XmlDocument::SetText(const wchar_t* text) {
+    if (Streaming()) return false;
     m_log.clear();
     if (!text) {
         std::wstring().swap(m_text);
@@ -108,6 +110,7 @@ bool XmlDocument::SetText(const wchar_t* text) {
 }
 
 bool XmlDocument::SetText(const std::wstring& text) {
+    if (Streaming()) return false;
     m_log.clear();
     try {
         m_text = text;
@@ -118,6 +121,7 @@ bool XmlDocument::SetText(const std::wstring& text) {
 }
 
 bool XmlDocument::SetText(std::wstring&& text) {
+    if (Streaming()) return false;
     m_log.clear();
     m_text = std::move(text);
     return ParseText();
@@ -178,16 +182,12 @@ void XmlDocument::CloseUnended(std::vector<OpenElement>& stack, size_t from, uin
 }
 
 bool XmlDocument::Parse() {
-    // Room for an element per '<' up front (up to a bound by the text's length): growing the index by
-    // copying it costs more than the count, and room never written is never touched.
+    // A record per 64 units up front: room never written is never touched, and a denser text grows the
+    // index a segment at a time, so full segments are never copied. (Counting the '<' first would cost a
+    // pass over the whole text.)
     const wchar_t* t = m_text.c_str();
     const size_t size = m_text.size();
-    size_t tags = CountUnit(t, t + size, '<');
-    try {
-        ResetIndex(tags < size / 8 ? tags : size / 8);
-    } catch (const std::bad_alloc&) {
-        ResetIndex(size / 64);
-    }
+    ResetIndex(size / 64);
     if (m_text.empty()) return false;
     const bool fold = Fold();
     std::vector<OpenElement> stack;
@@ -199,13 +199,13 @@ bool XmlDocument::Parse() {
     uint32_t open = 0;
     bool moved_children = false;
     Node node;
+    XmlTokenizer cursor(t, m_flags, 0, t + size);
     uint32_t pos = 0;
     uint32_t open_end = 0;  // start of a node that ran to the end unterminated
     bool ends_open = false;
     for (;;) {
-        NextNode(t, pos, node, t + size);
-        if (node.type == kNodeEndOfDocument) break;
-        pos = node.start + node.length;
+        if (!cursor.NextNode(node)) break;
+        pos = cursor.Next();
         ends_open = false;
         for (uint32_t k = 0; k < node.message_count; ++k) {
             if (node.messages[k].error == kUnterminatedTagSyntax) {
@@ -373,6 +373,7 @@ bool IsValidPath(const wchar_t* p) {
 }  // namespace
 
 bool XmlDocument::FindSibling(const wchar_t* name) {
+    if (Streaming()) return false;
     const wchar_t* t = m_text.c_str();
     size_t name_len = name ? wcslen(name) : 0;
     uint32_t c = m_current ? Rec(m_current).next_sibling : Rec(m_parent).first_child;
@@ -387,6 +388,7 @@ bool XmlDocument::FindSibling(const wchar_t* name) {
 }
 
 bool XmlDocument::FindElement(const wchar_t* name) {
+    if (Streaming()) return false;
     if (!m_current && !FindSibling(nullptr)) return false;
     size_t name_len = name ? wcslen(name) : 0;
     if (name_len && !IsValidPath(name)) return false;
@@ -406,7 +408,7 @@ bool XmlDocument::FindElement(const wchar_t* name) {
 }
 
 bool XmlDocument::EnterElement() {
-    if (!m_current || m_node_type != 1) return false;
+    if (Streaming() || !m_current || m_node_type != 1) return false;
     m_parent = m_current;
     m_current = m_child;
     m_child = 0;
@@ -415,7 +417,7 @@ bool XmlDocument::EnterElement() {
 }
 
 bool XmlDocument::LeaveElement() {
-    if (!m_parent) return false;
+    if (Streaming() || !m_parent) return false;
     m_child = m_current;
     m_current = m_parent;
     m_parent = Rec(m_current).parent;
@@ -425,7 +427,7 @@ bool XmlDocument::LeaveElement() {
 
 int XmlDocument::MoveTo(int parent, int current, int child) {
     auto valid = [this](int p) { return p == 0 || (p > 0 && IsLive((uint32_t)p)); };
-    if (!valid(parent) || !valid(current) || !valid(child)) return -1;
+    if (Streaming() || !valid(parent) || !valid(current) || !valid(child)) return -1;
     if (current && Rec((uint32_t)current).parent != (uint32_t)parent) return -1;
     if (child && Rec((uint32_t)child).parent != (uint32_t)current) return -1;
     m_parent = (uint32_t)parent;
@@ -443,7 +445,10 @@ const std::vector<AttributeToken>& XmlDocument::AttributesOf(uint32_t record) co
         const XmlElementRecord& e = Rec(record);
         uint32_t tag_name_end;
         m_attributes_of = 0;
-        ReadAttributes(m_text.c_str(), e.start + 1, e.start + e.start_tag_length, m_attributes, tag_name_end);
+        XmlTokenizer(m_text.c_str(), m_flags).ReadAttributes(e.start + 1, e.start + e.start_tag_length, m_attributes,
+                                                             tag_name_end);
+        m_attributes_named = true;
+        for (const AttributeToken& a : m_attributes) m_attributes_named &= !a.stray && !a.name_quoted;
         m_attributes_of = record;
     }
     return m_attributes;
@@ -451,10 +456,13 @@ const std::vector<AttributeToken>& XmlDocument::AttributesOf(uint32_t record) co
 
 bool XmlDocument::GetAttribute(const wchar_t* name, std::wstring& value) const {
     value.clear();
-    if (!m_current || m_node_type != 1 || !IsLive(m_current) || !name || !*name) return false;
+    if (Streaming() || !m_current || m_node_type != 1 || !IsLive(m_current) || !name || !*name) return false;
     const AttributeToken* a = SelectAttribute(m_text.c_str(), AttributesOf(m_current), name, wcslen(name), Fold());
     if (!a) return false;
-    AppendDecoded(value, m_text.c_str() + a->value_start, a->value_length);
+    if (a->value_plain)
+        value.append(m_text.c_str() + a->value_start, a->value_length);
+    else
+        AppendDecoded(value, m_text.c_str() + a->value_start, a->value_length);
     return true;
 }
 
@@ -465,40 +473,79 @@ std::wstring XmlDocument::GetAttribute(const wchar_t* name) const {
 }
 
 std::wstring XmlDocument::GetTagName(int position) const {
-    if (position <= 0 || !IsLive((uint32_t)position)) return std::wstring();
-    return std::wstring(m_text.c_str() + Rec((uint32_t)position).start + 1, TagNameLength((uint32_t)position));
+    std::wstring name;
+    GetTagName(position, name);
+    return name;
+}
+
+bool XmlDocument::GetTagName(int position, std::wstring& name) const {
+    if (Streaming() || position <= 0 || !IsLive((uint32_t)position)) {
+        name.clear();
+        return false;
+    }
+    name.clear();
+    name.append(m_text.c_str() + Rec((uint32_t)position).start + 1, TagNameLength((uint32_t)position));
+    return true;
+}
+
+bool XmlDocument::GetAttributeAt(int index, std::wstring& name, std::wstring& value) const {
+    name.clear();
+    value.clear();
+    if (Streaming() || index < 0 || !m_current || m_node_type != 1 || !IsLive(m_current)) return false;
+    const wchar_t* t = m_text.c_str();
+    const std::vector<AttributeToken>& all = AttributesOf(m_current);
+    // Usually every attribute has a name, and the index-th is the one.
+    const AttributeToken* a = (size_t)index < all.size() && m_attributes_named ? &all[(size_t)index] : nullptr;
+    if (!m_attributes_named) {
+        for (const AttributeToken& each : all) {
+            if (each.stray || each.name_quoted || index--) continue;
+            a = &each;
+            break;
+        }
+    }
+    if (!a) return false;
+    name.append(t + a->name_start, a->name_length);
+    if (a->value_plain)
+        value.append(t + a->value_start, a->value_length);
+    else
+        AppendDecoded(value, t + a->value_start, a->value_length);
+    return true;
 }
 
 bool XmlDocument::GetNodeText(int position, std::wstring& text) const {
     text.clear();
-    if (position <= 0 || !IsLive((uint32_t)position)) return false;
+    if (Streaming() || position <= 0 || !IsLive((uint32_t)position)) return false;
     const XmlElementRecord& e = Rec((uint32_t)position);
     if (e.start_tag_length == e.length || e.first_child) return true;
     uint32_t begin = e.start + e.start_tag_length;
     uint32_t end = e.start + e.length - e.end_tag_length;
     if (end <= begin) return true;
     const wchar_t* t = m_text.c_str();
-    if (FindUnit(t + begin, t + end, '<', '<') == t + end) {
+    // Mostly plain text: one search tells both whether it holds markup and whether it needs decoding.
+    const wchar_t* mark = FindUnit(t + begin, t + end, '<', '&');
+    if (mark == t + end) {
+        text.append(t + begin, end - begin);
+        return true;
+    }
+    if (*mark == '&' && FindUnit(mark, t + end, '<', '<') == t + end) {
         AppendDecoded(text, t + begin, end - begin);
         return true;
     }
     Node node;
-    for (uint32_t pos = begin; pos < end;) {
-        NextNode(t, pos, node);
-        if (node.type == kNodeEndOfDocument) break;
+    for (XmlTokenizer cursor(t, m_flags, begin); cursor.Next() < end && cursor.NextNode(node);) {
         uint32_t node_end = node.start + node.length < end ? node.start + node.length : end;
         if (node.type == kNodeText) {
             AppendDecoded(text, t + node.start, node_end - node.start);
         } else if (node.type == kNodeCData && node_end >= node.start + 12) {
             text.append(t + node.start + 9, node_end - node.start - 12);
         }
-        pos = node.start + node.length;
     }
     return true;
 }
 
 bool XmlDocument::TakeNodeText(int position, std::wstring& text) {
     text.clear();
+    if (Streaming()) return false;
     const bool element = position > 0 && IsLive((uint32_t)position);
     if (element) {
         const XmlElementRecord& e = Rec((uint32_t)position);

@@ -37,6 +37,12 @@ public:
         kIgnoreCase = 0x8,  // names compare without regard to ASCII case
         kBomUtf16Be = 0x80,
         kBomFlags = kBomUtf16Le | kBomUtf8 | kBomUtf16Be,
+        // A read or write stream is open on the document (0x40: the write appends to its file). Nothing in
+        // brisquel opens one; while either is set the in-memory operations and the file operations refuse.
+        kReadStream = 0x10,
+        kWriteStream = 0x20,
+        kAppendStream = 0x40,
+        kStreamFlags = kReadStream | kWriteStream | kAppendStream,
     };
     // Element record flags.
     enum : uint32_t {
@@ -106,6 +112,12 @@ public:
     bool GetAttribute(const wchar_t* name, std::wstring& value) const;
     bool GetNodeText(int position, std::wstring& text) const;
     std::wstring GetTagName(int position) const;
+    // The same into a string the caller keeps; false when the position is not an element.
+    bool GetTagName(int position, std::wstring& name) const;
+    // The current element's attributes in the order written, its start tag read once for all of them:
+    // the name and the value (references decoded, a bare attribute's value its name) of the index-th that
+    // GetAttribute can find. False past the last one, or without a current element.
+    bool GetAttributeAt(int index, std::wstring& name, std::wstring& value) const;
     // GetNodeText for the last read of a document: an element whose content is text alone has it cut out
     // of the document's own storage, without a copy. The document is empty afterwards, as SetText(nullptr)
     // leaves it.
@@ -146,6 +158,7 @@ private:
     }
     bool IsLive(uint32_t i) const { return i < m_count && !(Rec(i).flags & kElemDeleted); }
     bool Fold() const { return (m_flags & kIgnoreCase) != 0; }
+    bool Streaming() const { return (m_flags & (kReadStream | kWriteStream)) != 0; }
 
     void ResetIndex(size_t records);  // room for that many records (and a few more)
     void ReleaseIndex();
@@ -169,6 +182,17 @@ private:
     // Writes the text with references decoded to out, which may be text itself; the result is the length
     // written (at most length).
     static size_t DecodeReferences(wchar_t* out, const wchar_t* text, size_t length);
+
+    // One replacement of a range of the text, as it can be undone: the range now holds inserted units where
+    // removed was.
+    struct TextEdit {
+        uint32_t offset = 0;
+        uint32_t inserted = 0;
+        std::wstring removed;
+    };
+    // Makes the XML declaration name "utf-8" (one is put at the start when the text has none).
+    bool DeclareUtf8(TextEdit& undo);
+    void UndoEdit(const TextEdit& edit);
 
     // Editing: replaces [offset, offset + removed) with inserted and lets the index follow.
     void ReplaceText(uint32_t offset, uint32_t removed, const std::wstring& inserted);
@@ -197,6 +221,7 @@ private:
     uint32_t m_capacity = 0;
     mutable uint32_t m_attributes_of = 0;  // the record whose attributes m_attributes holds, 0 for none
     mutable std::vector<xml_scan::AttributeToken> m_attributes;
+    mutable bool m_attributes_named = true;  // none of m_attributes is stray or has a quoted name
 };
 
 // One conversion between two named encodings ("UTF-16", "UTF-8", charset names; 65005 stands for UTF-32 as

@@ -4,6 +4,7 @@
 
 #include "text/xml_document.h"
 #include "text/xml_scanner.h"
+#include "text/xml_tokenizer.h"
 
 using namespace xml_scan;
 
@@ -50,8 +51,49 @@ void XmlDocument::ShiftIndex(uint32_t offset, int64_t diff, uint32_t grow_from, 
     }
 }
 
+bool XmlDocument::DeclareUtf8(TextEdit& undo) {
+    const wchar_t* t = m_text.c_str();
+    uint32_t offset = 0, removed = 0;
+    std::wstring inserted;
+    Node node;
+    XmlTokenizer cursor(t, XmlTokenizer::kIgnoreCase);
+    cursor.NextNode(node);
+    if (node.type == kNodeProcessingInstruction && MatchName(t + 2, TokenLength(t + 2), L"xml", 3, true)) {
+        AttributeMatch m;
+        cursor.FindAttribute(2, node.length, L"encoding", 8, m);
+        if (m.found && !m.bare) {
+            offset = m.quoted ? m.value_start - 1 : m.value_start;
+            removed = m.value_length + (m.quoted ? 2 : 0);
+            if (offset + removed > node.length) --removed;  // a quote left open at the end of the declaration
+            inserted = L"\"utf-8\"";
+        } else if (m.found) {
+            offset = m.name_start + m.name_length;
+            inserted = L"=\"utf-8\"";
+        } else {
+            offset = m.insert_at;
+            inserted = L" encoding=\"utf-8\"";
+        }
+    } else {
+        inserted = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    }
+    // The declaration must then name UTF-8 to the loader; otherwise the text is left as it is.
+    std::wstring head = m_text.substr(0, offset) + inserted + m_text.substr(offset + removed, 1024);
+    if (CharsetToCodePage(GetDeclaredEncoding(head.c_str()).c_str()) != 65001) return false;
+    undo.offset = offset;
+    undo.inserted = (uint32_t)inserted.size();
+    undo.removed = m_text.substr(offset, removed);
+    ReplaceText(offset, removed, inserted);
+    ShiftIndex(offset, (int64_t)inserted.size() - removed, 0, 0);
+    return true;
+}
+
+void XmlDocument::UndoEdit(const TextEdit& edit) {
+    ReplaceText(edit.offset, edit.inserted, edit.removed);
+    ShiftIndex(edit.offset, (int64_t)edit.removed.size() - edit.inserted, 0, 0);
+}
+
 bool XmlDocument::SetAttribute(const wchar_t* name, const wchar_t* value) {
-    if (!m_current || m_node_type != 1 || !IsLive(m_current) || !IsValidAttributeName(name)) return false;
+    if ((m_flags & kReadStream) || !m_current || m_node_type != 1 || !IsLive(m_current) || !IsValidAttributeName(name)) return false;
     const uint32_t cur = m_current;
     const XmlElementRecord& e = Rec(cur);
     const wchar_t* t = m_text.c_str();
@@ -108,7 +150,7 @@ bool XmlDocument::SetAttribute(const wchar_t* name, const wchar_t* value) {
 }
 
 bool XmlDocument::SetElementText(int position, const wchar_t* text, int flags) {
-    if (position <= 0 || !IsLive((uint32_t)position) || HasChildElements((uint32_t)position)) return false;
+    if ((m_flags & kReadStream) || position <= 0 || !IsLive((uint32_t)position) || HasChildElements((uint32_t)position)) return false;
     const uint32_t pos = (uint32_t)position;
     const XmlElementRecord& e = Rec(pos);
     const wchar_t* t = m_text.c_str();
@@ -149,6 +191,8 @@ bool XmlDocument::SetElementText(int position, const wchar_t* text, int flags) {
 
 bool XmlDocument::AddElement(const wchar_t* name, const wchar_t* text, int flags) {
     const bool has_text = text && *text;
+    // A write stream takes new elements after the last one written, never as children of one before.
+    if ((m_flags & kReadStream) || ((flags & kAsChild) && (m_flags & kWriteStream))) return false;
     if ((flags & kAsChild) && (!m_current || m_node_type != 1)) return false;
     if ((flags & kStartTagOnly) && has_text) return false;
     if (!IsValidElementName(name)) return false;
@@ -307,7 +351,7 @@ void XmlDocument::LinkLast(uint32_t parent, uint32_t r) {
 }
 
 bool XmlDocument::RemoveElement() {
-    if (!m_current || m_node_type != 1 || !IsLive(m_current)) return false;
+    if (Streaming() || !m_current || m_node_type != 1 || !IsLive(m_current)) return false;
     const uint32_t cur = m_current;
     const XmlElementRecord& e = Rec(cur);
     const uint32_t parent = e.parent;

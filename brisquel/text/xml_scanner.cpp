@@ -60,7 +60,9 @@ const wchar_t* FindCloser(const wchar_t* p, wchar_t c1, wchar_t c2, const wchar_
 
 // Start tag from p ('<' followed by a name character). Returns the end (after '>') or null at the end of
 // the text (end then at the NUL).
-const wchar_t* ScanStartTag(const wchar_t* p, bool& empty, const wchar_t*& end) {
+// text_end, when known, is the text's terminating NUL: quoted values are then searched several units at a
+// time.
+const wchar_t* ScanStartTag(const wchar_t* p, bool& empty, const wchar_t*& end, const wchar_t* text_end) {
     const wchar_t* q = p + 1;
     while (*q && !IsSpace(*q) && *q != '/' && *q != '>') ++q;
     const wchar_t* name_end = q;
@@ -85,7 +87,10 @@ const wchar_t* ScanStartTag(const wchar_t* p, bool& empty, const wchar_t*& end) 
         if (expect_value) {
             if (c == '"' || c == '\'') {
                 const wchar_t* r = q + 1;
-                while (*r && *r != c) ++r;
+                if (text_end)
+                    r = c == '"' ? FindUnit(r, text_end, '"', 0) : FindUnit(r, text_end, '\'', 0);
+                else
+                    while (*r && *r != c) ++r;
                 if (!*r) {
                     end = r;
                     return nullptr;
@@ -109,7 +114,7 @@ const wchar_t* ScanStartTag(const wchar_t* p, bool& empty, const wchar_t*& end) 
 // Markup other than "<!" constructs and DOCTYPEs: end tags, processing instructions, start tags and bad
 // markup. Used for top-level nodes and for the constructs nested in a DOCTYPE.
 __attribute__((always_inline)) inline void ScanMarkup(const wchar_t* text, const wchar_t* p, Node& node, Construct unterminated_as,
-                                                    bool nested) {
+                                                    bool nested, const wchar_t* text_end = nullptr) {
     wchar_t c1 = p[1];
     const wchar_t* end = nullptr;
     if (c1 == '/') {
@@ -128,7 +133,7 @@ __attribute__((always_inline)) inline void ScanMarkup(const wchar_t* text, const
     }
     if (IsNameStart(c1)) {
         bool empty = false;
-        const wchar_t* after = ScanStartTag(p, empty, end);
+        const wchar_t* after = ScanStartTag(p, empty, end, text_end);
         if (!after) return Unterminated(text, node, end, nested ? unterminated_as : kInStartTag);
         node.type = kNodeStartTag;
         node.empty_element = empty && !nested;
@@ -256,7 +261,7 @@ void NextNode(const wchar_t* text, uint32_t pos, Node& node, const wchar_t* end)
         node.type = kNodeText;
         return EndAt(text, node, q);
     }
-    if (p[1] != '!') return ScanMarkup(text, p, node, kInTag, false);
+    if (p[1] != '!') return ScanMarkup(text, p, node, kInTag, false, end);
     wchar_t c2 = p[2];
     if (c2 == '-') return ScanDelimited(text, p, node, L"<!--", '-', kNodeComment, kInComment, kCommentTagSyntax);
     if (c2 == '[')
@@ -298,44 +303,67 @@ struct AttrCursor {
     void SkipSpace() {
         while (pos < end && IsSpace(text[pos])) ++pos;
     }
+
 };
+
+// Units that end a run of the attribute scan, all below 0x40, as bit masks: a name ends at NUL, whitespace,
+// '=', '>', '/' or '?'; an unquoted value at NUL, whitespace or '>'.
+constexpr uint64_t Bit(unsigned c) { return 1ull << c; }
+constexpr uint64_t kSpaceUnits = Bit(' ') | Bit('\t') | Bit('\n') | Bit('\r');
+constexpr uint64_t kNameEnds = Bit(0) | kSpaceUnits | Bit('=') | Bit('>') | Bit('/') | Bit('?');
+constexpr uint64_t kValueEnds = Bit(0) | kSpaceUnits | Bit('>');
+
+// The end of the run from p that stops before a unit of the mask, or at end.
+inline uint32_t RunEnd(const wchar_t* text, uint32_t i, uint32_t end, uint64_t stops) {
+    for (; i < end; ++i) {
+        const unsigned c = text[i];
+        if (c < 0x40 && ((stops >> c) & 1)) break;
+    }
+    return i;
+}
 
 struct AttrToken {
     uint32_t start, length;  // inside the quotes for a quoted token
     uint32_t after;          // position after the token (after the closing quote)
     bool quoted;
+    bool plain;              // holds no '&' (known for quoted tokens only)
     bool empty() const { return !length && !quoted; }
 };
 
 // value: the token follows '=' (an unquoted one then runs to whitespace or '>').
 // Inlined: an attribute read takes several tokens, and the calls cost more than the scans.
+// The quoted token at cur.pos (quote c), up to the same quote; the search for it also tells whether the
+// value needs decoding.
+__attribute__((always_inline)) inline AttrToken QuotedToken(AttrCursor& cur, wchar_t c) {
+    AttrToken t;
+    const wchar_t* const end = cur.text + cur.end;
+    // (With the quote as a constant the search's masks are constants too.)
+    const wchar_t* q = cur.text + cur.pos + 1;
+    q = c == '"' ? FindUnit(q, end, '"', 0, '&') : FindUnit(q, end, '\'', 0, '&');
+    t.plain = q == end || *q != '&';
+    if (!t.plain) q = c == '"' ? FindUnit(q + 1, end, '"', 0) : FindUnit(q + 1, end, '\'', 0);
+    uint32_t i = (uint32_t)(q - cur.text);
+    t.start = cur.pos + 1;
+    t.length = i - t.start;
+    t.quoted = true;
+    t.after = cur.at(i) ? i + 1 : i;
+    cur.pos = t.after;
+    return t;
+}
+
 __attribute__((always_inline)) inline AttrToken NextAttrToken(AttrCursor& cur, bool value) {
     cur.SkipSpace();
-    AttrToken t{cur.pos, 0, cur.pos, false};
+    AttrToken t{cur.pos, 0, cur.pos, false, false};
     wchar_t c = cur.at(cur.pos);
     if (!c) return t;
-    if (c == '"' || c == '\'') {
-        const wchar_t* q = cur.text + cur.pos + 1;
-        uint32_t i = (uint32_t)(FindUnit(q, cur.text + cur.end, c, 0) - cur.text);
-        t.start = cur.pos + 1;
-        t.length = i - t.start;
-        t.quoted = true;
-        t.after = cur.at(i) ? i + 1 : i;
-        cur.pos = t.after;
-        return t;
-    }
-    uint32_t i = cur.pos;
-    if (value) {
-        while (cur.at(i) && !IsSpace(cur.at(i)) && cur.at(i) != '>') ++i;
-    } else if (c == '=' || c == '>' || c == '/' || c == '?') {
+    if (c == '"' || c == '\'') return QuotedToken(cur, c);
+    uint32_t i;
+    if (value)
+        i = RunEnd(cur.text, cur.pos, cur.end, kValueEnds);
+    else if (c == '=' || c == '>' || c == '/' || c == '?')
         i = cur.pos + 1;
-    } else {
-        for (;;) {
-            wchar_t d = cur.at(i);
-            if (!d || IsSpace(d) || d == '=' || d == '>' || d == '/' || d == '?') break;
-            ++i;
-        }
-    }
+    else
+        i = RunEnd(cur.text, cur.pos, cur.end, kNameEnds);
     t.length = i - cur.pos;
     t.after = i;
     cur.pos = i;
@@ -351,29 +379,50 @@ bool IsSingle(const wchar_t* text, const AttrToken& t, wchar_t c) {
 void ReadAttributes(const wchar_t* text, uint32_t begin, uint32_t end, std::vector<AttributeToken>& out,
                     uint32_t& tag_name_end) {
     out.clear();
+    // Gathered a few at a time and then moved into out: one call per batch instead of one per attribute.
+    AttributeToken batch[8];
+    size_t n = 0;
     AttrCursor cur{text, begin, end};
     tag_name_end = NextAttrToken(cur, false).after;
     for (;;) {
         AttrToken t = NextAttrToken(cur, false);
-        if (t.empty() || IsSingle(text, t, '/') || IsSingle(text, t, '>') || IsSingle(text, t, '?')) return;
-        AttributeToken a{};
+        if (t.empty() || IsSingle(text, t, '/') || IsSingle(text, t, '>') || IsSingle(text, t, '?')) break;
+        if (n == sizeof batch / sizeof batch[0]) {
+            out.insert(out.end(), batch, batch + n);
+            n = 0;
+        }
+        AttributeToken& a = batch[n++];
+        a = AttributeToken{};
         if (IsSingle(text, t, '=')) {
             // A stray '=' with no name before it: its value is skipped.
             AttrToken v = NextAttrToken(cur, true);
             a.stray = true;
             a.after = v.after;
-            out.push_back(a);
             continue;
         }
         a.name_start = t.start;
         a.name_length = t.length;
         a.name_quoted = t.quoted;
+        // The usual form, name="value", without the general steps (which read it the same way).
+        const wchar_t eq_next = cur.pos + 1 < cur.end && text[cur.pos] == '=' ? text[cur.pos + 1] : 0;
+        if (!t.quoted && (eq_next == '"' || eq_next == '\'')) {
+            ++cur.pos;
+            AttrToken value = QuotedToken(cur, eq_next);
+            a.has_value = true;
+            a.value_quoted = true;
+            a.value_plain = value.plain;
+            a.value_start = value.start;
+            a.value_length = value.length;
+            a.after = value.after;
+            continue;
+        }
         uint32_t saved = cur.pos;
         AttrToken eq = NextAttrToken(cur, false);
         a.has_value = IsSingle(text, eq, '=');
         if (a.has_value) {
             AttrToken value = NextAttrToken(cur, true);
             a.value_quoted = value.quoted;
+            a.value_plain = value.plain;
             a.value_start = value.start;
             a.value_length = value.length;
             a.after = value.after;
@@ -383,8 +432,8 @@ void ReadAttributes(const wchar_t* text, uint32_t begin, uint32_t end, std::vect
             a.value_length = t.length;
             a.after = t.after;
         }
-        out.push_back(a);
     }
+    out.insert(out.end(), batch, batch + n);
 }
 
 const AttributeToken* SelectAttribute(const wchar_t* text, const std::vector<AttributeToken>& attributes,

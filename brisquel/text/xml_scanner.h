@@ -128,6 +128,7 @@ struct AttributeToken {
     bool stray;          // a value after an '=' with no name before it
     bool has_value;      // "name=value"; without it the attribute's value is its name
     bool value_quoted;   // value_start/value_length exclude the quotes
+    bool value_plain;    // the value holds no reference to decode (false when not known)
     uint32_t value_start, value_length;
     uint32_t after;      // just after the attribute (after its value's closing quote)
 };

@@ -372,3 +372,73 @@ TEST_F(StoreTest, TheSearchJobFindsTheAssociatedLyric) {
     ReleaseLoader(job);
     DestroyWindow(owner);
 }
+
+namespace {
+
+int Temporaries(const std::wstring& target) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((target + L".*.tmp").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do ++n;
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return n;
+}
+
+}  // namespace
+
+// Profile files whose declared charset cannot carry what an edit writes: one names a charset the loader does
+// not know (the fuzzer's 82 bytes), one names windows-1252 and takes a track name in Japanese. The edit is
+// written in UTF-8 under a declaration that says so, and the next visit finds it.
+TEST_F(StoreTest, AnEditIsNeverSavedInACharsetThatLosesIt) {
+    struct Case {
+        const wchar_t* fixture;
+        const wchar_t* track;
+        const char* kept;  // what the file held before, as UTF-8 after the edit
+    };
+    const Case cases[] = {
+        {L"brisquel-undeclared-charset.xml", L"a.mp3", "\xef\xbf\xbdLyrics>\r\n"},
+        {L"brisquel-windows-1252.xml", L"\x65e5\x672c\x306e\x6b4c.mp3", "src=\"C:\\Music\\Caf\xc3\xa9.mp3\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.fixture));
+        std::string bytes = ReadTestFile(test_source_path(std::wstring(L"tests\\store\\fixtures\\") + c.fixture));
+        ASSERT_FALSE(bytes.empty());
+        WriteTestFile(m_xml, bytes);
+        LyricProfileManager::ForgetKeptDocument();
+        std::wstring track = File(c.track, "audio"), a = File(L"a.lrc");
+        EXPECT_TRUE(AddAssociation(track, a, 0));
+        std::string xml = Xml();
+        EXPECT_EQ(0u, xml.find("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>")) << xml;
+        EXPECT_NE(xml.find(c.kept), std::string::npos) << xml;
+        EXPECT_NE(xml.find("src=\"" + U8(track) + "\""), std::string::npos) << xml;
+        // Read again from the file, not from the document the store keeps.
+        LyricProfileManager::ForgetKeptDocument();
+        std::wstring lyric;
+        EXPECT_TRUE(FindAssociatedLyric(track, 0, lyric));
+        EXPECT_EQ(a, lyric);
+        EXPECT_FALSE(TestFileExists(m_xml + L".malformed.1"));
+        // And the kept document agrees with the file: its next edit is found as well.
+        std::wstring b = File(L"b.lrc");
+        EXPECT_TRUE(AddAssociation(track, b, 1));
+        LyricProfileManager::ForgetKeptDocument();
+        EXPECT_TRUE(FindAssociatedLyric(track, 1, lyric));
+        EXPECT_EQ(b, lyric);
+        EXPECT_EQ(0, Temporaries(m_xml));
+    }
+}
+
+TEST_F(StoreTest, AReadOnlyFileIsNeitherReplacedNorLeftWithATemporary) {
+    std::wstring track = File(L"t.mp3", "audio"), a = File(L"a.lrc");
+    Profile("");
+    std::string before = Xml();
+    ASSERT_TRUE(SetFileAttributesW(m_xml.c_str(), FILE_ATTRIBUTE_READONLY));
+    LyricProfileManager::ForgetKeptDocument();
+    EXPECT_FALSE(AddAssociation(track, a, 0));
+    EXPECT_EQ(Xml(), before);
+    EXPECT_TRUE(GetFileAttributesW(m_xml.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(0, Temporaries(m_xml));
+    SetFileAttributesW(m_xml.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(AddAssociation(track, a, 0));
+}

@@ -12,6 +12,7 @@
 #include "store/profile_manager.h"
 #include "test_files.h"
 #include "test_paths.h"
+#include "test_processes.h"
 #include "search_job_fixture.h"
 #include <chrono>
 #include <fstream>
@@ -369,6 +370,31 @@ TEST_F(SaveTest, AWriteThatFailsKeepsTheOldFile) {
     std::vector<std::wstring> files;
     ListFiles(m_lyrics, L"", files);
     EXPECT_EQ(files.size(), 1u);  // no temporary file left behind
+}
+
+// Temporaries of saves killed on the way: the next save of the same file removes those of processes that
+// no longer run, and keeps this process's own and a running one's.
+TEST_F(SaveTest, TheNextSaveRemovesStaleTemporaries) {
+    CreateDirectoryW(m_lyrics.c_str(), nullptr);
+    std::wstring target = m_lyrics + L"\\Abba -Waterloo.lrc";
+    test_child_process running;
+    ASSERT_TRUE(running.start());
+    const std::wstring ended = std::to_wstring(test_ended_process_id());
+    const std::wstring stale = target + L"." + ended + L".4.tmp";
+    const std::wstring own = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".4.tmp";
+    const std::wstring alive = target + L"." + std::to_wstring(running.id()) + L".4.tmp";
+    const std::wstring other = m_lyrics + L"\\Abba -Other.lrc." + ended + L".4.tmp";
+    for (const std::wstring& p : {stale, own, alive, other}) WriteTestFile(p, "half");
+    auto t = Track(L"Waterloo.mp3");
+    Search(t);
+    size_t online = job->Candidates()[0].kind == lyric_kind_online ? 0 : 1;
+    EXPECT_TRUE(job->SaveResult(lyric_save_profile_folder, t, online));
+    EXPECT_TRUE(TestFileExists(target));
+    EXPECT_FALSE(TestFileExists(stale));
+    EXPECT_TRUE(TestFileExists(own));
+    EXPECT_TRUE(TestFileExists(alive));
+    EXPECT_TRUE(TestFileExists(other));
+    for (const std::wstring& p : {own, alive, other}) DeleteFileW(p.c_str());
 }
 
 TEST_F(SaveTest, AutomaticSaving) {

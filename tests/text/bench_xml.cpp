@@ -1,6 +1,7 @@
 // XmlDocument on the job brisquel does with its profile file (brisquel.xml: root Lyrics, 100,000
 // Association elements, about 10 MB): load the file, conversion to UTF-16 included, then read every
-// Association's attributes and text. The reference is pugixml, the fastest common DOM parser, on the same
+// Association's attributes and text, and a walk that reads every element's name, attributes and text. The
+// reference is pugixml, the fastest common DOM parser, on the same
 // file and the same reads. The rounds of both are interleaved so that load on the machine hits both alike.
 // Then the growth of XmlDocument's parse time when the input doubles: a loosely written HTML page, deeply
 // nested and misnested markup, and a long tag name.
@@ -125,6 +126,42 @@ size_t WalkPugi(const pugi::xml_document& d) {
     return n;
 }
 
+// The walk that reads everything, in document order: every element's tag name, each of its attributes'
+// names and values (the start tag read once for all of them), and its text, into strings kept across the
+// walk.
+size_t FullWalkXml(XmlDocument& d) {
+    size_t n = 0;
+    std::wstring name, value;
+    d.MoveTo(0, 0, 0);
+    if (!d.FindSibling(nullptr)) return 0;
+    for (;;) {
+        const int e = d.GetCurrentPos();
+        d.GetTagName(e, name);
+        n += name.size();
+        for (int i = 0; d.GetAttributeAt(i, name, value); ++i) n += name.size() + value.size();
+        d.GetNodeText(e, value);
+        n += value.size();
+        if (d.FindElement(nullptr)) {
+            d.EnterElement();
+            continue;
+        }
+        while (!d.FindSibling(nullptr))
+            if (!d.LeaveElement()) return n;
+    }
+}
+
+size_t FullWalkPugi(const pugi::xml_node& parent) {
+    size_t n = 0;
+    for (pugi::xml_node e = parent.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element) continue;
+        n += Utf16Units(e.name());
+        for (pugi::xml_attribute a : e.attributes()) n += Utf16Units(a.name()) + Utf16Units(a.value());
+        n += Utf16Units(e.child_value());
+        n += FullWalkPugi(e);
+    }
+    return n;
+}
+
 struct Job {
     const char* name;
     std::function<size_t()> run;
@@ -182,6 +219,21 @@ bool ProfileJob(const std::wstring& small, const std::wstring& large, double mb)
              d.LoadFile(large.c_str());
              return WalkXml(d);
          }},
+        {"XmlDocument LoadFile + full walk", [&] {
+             XmlDocument d;
+             d.LoadFile(small.c_str());
+             return FullWalkXml(d);
+         }},
+        {"pugixml load_file + full walk", [&] {
+             pugi::xml_document d;
+             d.load_file(small.c_str());
+             return FullWalkPugi(d);
+         }},
+        {"XmlDocument LoadFile + full walk, twice the file", [&] {
+             XmlDocument d;
+             d.LoadFile(large.c_str());
+             return FullWalkXml(d);
+         }},
     };
     Interleave(jobs, kRounds);
     printf("profile %.2f MB, median of %d interleaved rounds:\n", mb, kRounds);
@@ -190,15 +242,23 @@ bool ProfileJob(const std::wstring& small, const std::wstring& large, double mb)
     if (!fair)
         printf("  walks differ: XmlDocument read %u units, pugixml %u\n", (unsigned)jobs[2].result,
                (unsigned)jobs[3].result);
+    bool fair_full = jobs[6].result == jobs[7].result && jobs[6].result > jobs[2].result;
+    if (!fair_full)
+        printf("  full walks differ: XmlDocument read %u units, pugixml %u\n", (unsigned)jobs[6].result,
+               (unsigned)jobs[7].result);
     double load = bench_median(jobs[0].ms) / bench_median(jobs[1].ms);
     double full = bench_median(jobs[2].ms) / bench_median(jobs[3].ms);
     double fresh = bench_median(jobs[4].ms) / bench_median(jobs[3].ms);
     double growth = bench_median(jobs[5].ms) / bench_median(jobs[2].ms);
-    bool ok = Goal("LoadFile / load_file", load, 1.5);
+    double everything = bench_median(jobs[6].ms) / bench_median(jobs[7].ms);
+    double growth_full = bench_median(jobs[8].ms) / bench_median(jobs[6].ms);
+    bool ok = Goal("LoadFile / load_file", load, 1.2);
     ok &= Goal("LoadFile + walk / load_file + walk", full, 2.0);
     printf("  %-44s %6.2f (a string allocated for each of 500,000 values)\n", "the same, new strings / pugixml", fresh);
+    ok &= Goal("LoadFile + full walk / load_file + full walk", everything, 1.5);
     ok &= Goal("growth of LoadFile + walk, 2x the file", growth, 2.2);
-    return ok && fair;
+    ok &= Goal("growth of LoadFile + full walk, 2x the file", growth_full, 2.2);
+    return ok && fair && fair_full;
 }
 
 // Parse time of XmlDocument alone when the text doubles.

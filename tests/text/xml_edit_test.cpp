@@ -2,7 +2,10 @@
 // after every edit (also over random edit sequences).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+
+#include "test_paths.h"
 
 #include "xml_test_util.h"
 
@@ -381,3 +384,74 @@ TEST(XmlEdit, RandomEditsMatchFreshParse) {
 }
 
 }  // namespace
+
+// While a read or write stream is open (flags 0x10, 0x20) the document refuses: navigation and reading
+// under either flag; SetAttribute and SetElementText under a read stream; AddElement under a read stream,
+// and as a child under a write stream too; RemoveElement, SetText and the file operations under either.
+// Nothing changes when an operation refuses.
+TEST(XmlEdit, OpenStreamFlagsRefuse) {
+    const wchar_t* const kText = L"<r a=\"1\"><c>x</c><d/></r>";
+    struct Op {
+        const char* name;
+        bool allowed_reading, allowed_writing;  // under 0x10, under 0x20
+        bool inside;                            // starts at the root's first child, else at the root
+        std::function<bool(XmlDocument&)> run;  // true: the operation did its work
+    };
+    const std::wstring file = test_scratch_path(L"xml_edit") + L"\\streams.xml";
+    const Op ops[] = {
+        {"SetText", false, false, false, [](XmlDocument& d) { return d.SetText(L"<z/>"); }},
+        {"FindElement", false, false, false, [](XmlDocument& d) { return d.FindElement(L"c"); }},
+        {"FindSibling", false, false, true, [](XmlDocument& d) { return d.FindSibling(nullptr); }},
+        {"EnterElement", false, false, false, [](XmlDocument& d) { return d.EnterElement(); }},
+        {"LeaveElement", false, false, true, [](XmlDocument& d) { return d.LeaveElement(); }},
+        {"MoveTo", false, false, false, [](XmlDocument& d) { return d.MoveTo(0, 1, 0) == 1; }},
+        {"GetAttribute", false, false, false, [](XmlDocument& d) { return d.GetAttribute(L"a") == L"1"; }},
+        {"GetAttribute into a string", false, false, false,
+         [](XmlDocument& d) {
+             std::wstring v;
+             return d.GetAttribute(L"a", v);
+         }},
+        {"GetNodeText", false, false, false, [](XmlDocument& d) { return d.GetNodeText(2) == L"x"; }},
+        {"GetTagName", false, false, false, [](XmlDocument& d) { return d.GetTagName(1) == L"r"; }},
+        {"SetAttribute", false, true, false, [](XmlDocument& d) { return d.SetAttribute(L"b", L"2"); }},
+        {"SetElementText", false, true, false, [](XmlDocument& d) { return d.SetElementText(2, L"y"); }},
+        {"AddElement after", false, true, false, [](XmlDocument& d) { return d.AddElement(L"e"); }},
+        {"AddElement as child", false, false, false,
+         [](XmlDocument& d) { return d.AddElement(L"e", nullptr, XmlDocument::kAsChild); }},
+        {"RemoveElement", false, false, true, [](XmlDocument& d) { return d.RemoveElement(); }},
+        {"LoadFile", false, false, false, [&file](XmlDocument& d) { return d.LoadFile(file.c_str()); }},
+        {"SaveFile", false, false, false, [&file](XmlDocument& d) { return d.SaveFile(file.c_str()); }},
+    };
+    {
+        FILE* f = _wfopen(file.c_str(), L"wb");
+        ASSERT_TRUE(f);
+        fputs("<f/>", f);
+        fclose(f);
+    }
+    for (uint32_t stream : {0u, (uint32_t)XmlDocument::kReadStream, (uint32_t)XmlDocument::kWriteStream}) {
+        for (const Op& op : ops) {
+            XmlDocument d(kText);
+            ASSERT_EQ(op.inside ? 2 : 1, op.inside ? d.MoveTo(1, 2, 0) : d.MoveTo(0, 1, 0));
+            d.SetFlags(d.GetFlags() | stream);
+            const std::wstring text = d.GetText(), log = d.GetResult();
+            const int parent = d.GetParentPos(), current = d.GetCurrentPos(), child = d.GetChildPos();
+            const bool expected = stream == 0 || (stream == XmlDocument::kReadStream ? op.allowed_reading
+                                                                                    : op.allowed_writing);
+            EXPECT_EQ(expected, op.run(d)) << op.name << " under 0x" << std::hex << stream;
+            if (!expected) {
+                EXPECT_EQ(text, d.GetText()) << op.name;
+                EXPECT_EQ(log, d.GetResult()) << op.name;
+                EXPECT_EQ(parent, d.GetParentPos()) << op.name;
+                EXPECT_EQ(current, d.GetCurrentPos()) << op.name;
+                EXPECT_EQ(child, d.GetChildPos()) << op.name;
+                EXPECT_EQ(stream, d.GetFlags() & XmlDocument::kStreamFlags) << op.name;
+            }
+        }
+    }
+    FILE* f = _wfopen(file.c_str(), L"rb");
+    ASSERT_TRUE(f);
+    char buf[64] = {};
+    fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    EXPECT_STREQ("<r a=\"1\"><c>x</c><d/></r>", buf) << "only the save without a stream wrote the file";
+}

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "test_paths.h"
+#include "text/xml_file_stream.h"
+#include "test_processes.h"
 #include "xml_test_util.h"
 
 namespace {
@@ -180,11 +182,19 @@ TEST_F(XmlFile, DeclaredCharsets) {
     EXPECT_EQ(L"\x0432\x0435\x0442", d.GetNodeText(1));
     ASSERT_TRUE(d.SaveFile(Path(L"cyr-out.xml").c_str()));
     EXPECT_EQ(cyr, Read(Path(L"cyr-out.xml")));
-    // A character 1251 cannot hold: the default character, "conversion_loss", and the save still succeeds.
+    // A character 1251 cannot hold would come back as the default character: the document declares UTF-8
+    // instead, and the file holds what the document holds.
     ASSERT_TRUE(d.SetElementText(1, L"\x4e2d"));
     ASSERT_TRUE(d.SaveFile(Path(L"cyr-out.xml").c_str()));
     EXPECT_TRUE(Contains(d.GetResult(), L"<conversion_loss/>"));
-    EXPECT_NE(std::string::npos, Read(Path(L"cyr-out.xml")).find("<r t=\"\xcf\xf0\xe8\">?</r>"));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<r t=\"\xd0\x9f\xd1\x80\xd0\xb8\">\xe4\xb8\xad</r>",
+              Read(Path(L"cyr-out.xml")));
+    EXPECT_EQ(L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<r t=\"\x041f\x0440\x0438\">\x4e2d</r>", d.GetText());
+    EXPECT_EQ("", xml_test::CheckIntegrity(d));
+    EXPECT_EQ(L"\x4e2d", d.GetNodeText(1));
+    XmlDocument back;
+    ASSERT_TRUE(back.LoadFile(Path(L"cyr-out.xml").c_str()));
+    EXPECT_EQ(d.GetText(), back.GetText());
 
     // An unknown charset is read in the system's ANSI code page.
     Write(Path(L"unknown.xml"), "<?xml version=\"1.0\" encoding=\"x-unknown\"?><r>\xe9</r>");
@@ -240,11 +250,32 @@ TEST_F(XmlFile, SavedEncoding) {
 
 TEST_F(XmlFile, FailedSaveKeepsOldFile) {
     const std::string old = "<r>old</r>";
-    // A charset the system cannot write as bytes gives nothing to write.
+    // Text that no encoding writes so that it reads back (an unpaired surrogate): the old file stays and
+    // the document is left as it was.
     Write(Path(L"keep.xml"), old);
+    const wchar_t* const lone[] = {L"<?xml version=\"1.0\" encoding=\"windows-1252\"?><r a=\"\xd800\"/>",
+                                   L"<r>\xdc00</r>"};
+    for (const wchar_t* text : lone) {
+        XmlDocument d(text);
+        EXPECT_FALSE(d.SaveFile(Path(L"keep.xml").c_str())) << xml_test::Narrow(text);
+        EXPECT_EQ(old, Read(Path(L"keep.xml")));
+        EXPECT_EQ(text, d.GetText());
+        EXPECT_EQ("", xml_test::CheckIntegrity(d));
+        EXPECT_TRUE(Contains(d.GetResult(), L"<read_back_differs")) << xml_test::Narrow(d.GetResult());
+    }
+    // A charset the system cannot write as bytes: written as UTF-8 under a declaration that says so.
     XmlDocument d(L"<?xml version=\"1.0\" encoding=\"utf-16\"?><r>new</r>");
-    EXPECT_FALSE(d.SaveFile(Path(L"keep.xml").c_str()));
-    EXPECT_EQ(old, Read(Path(L"keep.xml")));
+    EXPECT_TRUE(d.SaveFile(Path(L"keep.xml").c_str()));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\"?><r>new</r>", Read(Path(L"keep.xml")));
+    // A text that begins with U+FEFF would lose it to the loader as a byte order mark: a declaration goes
+    // first.
+    XmlDocument mark(L"\xfeff<r>x</r>");
+    EXPECT_TRUE(mark.SaveFile(Path(L"keep.xml").c_str()));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\xef\xbb\xbf<r>x</r>", Read(Path(L"keep.xml")));
+    EXPECT_EQ("", xml_test::CheckIntegrity(mark));
+    ASSERT_EQ(1, mark.MoveTo(0, 1, 0));
+    EXPECT_EQ(L"x", mark.GetNodeText(1));
+    Write(Path(L"keep.xml"), old);
 
     // The target is held open without sharing: the replacement fails, the old content stays.
     XmlDocument ok(L"<r>new</r>");
@@ -316,3 +347,118 @@ TEST_F(XmlFile, ProfileFileCycle) {
 }
 
 }  // namespace
+
+TEST_F(XmlFile, ReadOnlyTargetIsRefusedBeforeAnythingIsWritten) {
+    const std::string old = "<r>old</r>";
+    Write(Path(L"ro.xml"), old);
+    ASSERT_TRUE(SetFileAttributesW(Path(L"ro.xml").c_str(), FILE_ATTRIBUTE_READONLY));
+    XmlDocument d(L"<r>new</r>");
+    EXPECT_FALSE(d.SaveFile(Path(L"ro.xml").c_str()));
+    EXPECT_TRUE(Contains(d.GetResult(), L"<file_error msg=")) << xml_test::Narrow(d.GetResult());
+    EXPECT_EQ(old, Read(Path(L"ro.xml")));
+    EXPECT_TRUE(GetFileAttributesW(Path(L"ro.xml").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(0, CountFiles(L".tmp"));
+    SetFileAttributesW(Path(L"ro.xml").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(d.SaveFile(Path(L"ro.xml").c_str()));
+    EXPECT_EQ("<r>new</r>", Read(Path(L"ro.xml")));
+}
+
+TEST_F(XmlFile, TheNextSaveRemovesStaleTemporaries) {
+    test_child_process running;
+    ASSERT_TRUE(running.start());
+    const std::wstring ended = std::to_wstring(test_ended_process_id());
+    ASSERT_NE(L"0", ended);
+    const std::wstring self = std::to_wstring(GetCurrentProcessId());
+    const std::wstring alive = std::to_wstring(running.id());
+    struct Case {
+        std::wstring name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {L"t.xml." + ended + L".12.tmp", true},
+        {L"t.xml.99999999999999999999.1.tmp", true},    // no such process can exist
+        {L"t.xml." + self + L".12.tmp", false},          // this process's own: another thread may write it
+        {L"t.xml." + alive + L".12.tmp", false},         // a running process's
+        {L"t.xml." + ended + L".tmp", false},             // not <digits>.<digits>
+        {L"t.xml." + ended + L".1x.tmp", false},
+        {L"t.xml.x" + ended + L".1.tmp", false},
+        {L"t.xml." + ended + L".1.tmp.bak", false},
+        {L"u.xml." + ended + L".1.tmp", false},          // another file's
+        {L"tt.xml." + ended + L".1.tmp", false},
+    };
+    for (const Case& c : cases) Write(Path(c.name.c_str()), "<r>half</r>");
+    XmlDocument d(L"<r>new</r>");
+    ASSERT_TRUE(d.SaveFile(Path(L"t.xml").c_str()));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.removed, Read(Path(c.name.c_str())) == "<missing>") << xml_test::Narrow(c.name);
+    EXPECT_EQ("<r>new</r>", Read(Path(L"t.xml")));
+    for (const Case& c : cases) DeleteFileW(Path(c.name.c_str()).c_str());
+}
+
+// The fuzzer's profile file: its declared charset is unknown (a byte the loader replaces, a 0 byte the
+// declaration scan stops at), so it loads as UTF-8, and its root's name holds replacement characters.
+TEST_F(XmlFile, AnUnknownDeclaredCharsetIsSavedAsTheUtf8ItWasReadAs) {
+    std::wstring fixture = test_source_path(L"tests\\store\\fixtures\\brisquel-undeclared-charset.xml");
+    ASSERT_EQ(82u, Read(fixture).size());
+    XmlDocument d;
+    ASSERT_TRUE(d.LoadFile(fixture.c_str()));
+    ASSERT_EQ(1, d.MoveTo(0, 1, 0));
+    ASSERT_TRUE(d.AddElement(L"Association", L"C:\\L\\a.lrc", XmlDocument::kAsChild));
+    ASSERT_TRUE(d.EnterElement());
+    ASSERT_TRUE(d.SetAttribute(L"src", L"C:\\M\\a.mp3"));
+    const std::wstring root = d.GetTagName(d.GetParentPos());
+    ASSERT_TRUE(d.SaveFile(Path(L"a.xml").c_str()));
+    EXPECT_EQ("", xml_test::CheckIntegrity(d));
+    EXPECT_EQ(0u, d.GetText().find(L"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>"));
+    XmlDocument back;
+    ASSERT_TRUE(back.LoadFile(Path(L"a.xml").c_str()));
+    EXPECT_EQ(d.GetText(), back.GetText());
+    ASSERT_TRUE(back.FindElement(L"Association"));
+    EXPECT_EQ(root, back.GetTagName(back.GetCurrentPos()));
+    ASSERT_TRUE(back.EnterElement());
+    EXPECT_EQ(L"C:\\M\\a.mp3", back.GetAttribute(L"src"));
+}
+
+// The stream behind LoadFile and SaveFile: a write goes to a temporary beside the target, which replaces
+// the target only at Close and only when the whole text was written; a stream dropped on the way leaves
+// the target and no temporary.
+TEST_F(XmlFile, FileStreamReplacesTheTargetOnlyWhenWhole) {
+    const std::wstring target = Path(L"stream.xml");
+    Write(target, "<r>old</r>");
+    {
+        XmlFileStream s;
+        ASSERT_TRUE(s.Open(target.c_str(), XmlDocument::kWriteStream));
+        s.SetEncoding(L"UTF-8");
+        EXPECT_EQ(1, CountFiles(L"stream.xml.")) << "the temporary is open";
+        ASSERT_TRUE(s.WriteText(L"<r>caf\x00e9</r>"));
+        EXPECT_EQ("<r>old</r>", Read(target));
+        ASSERT_TRUE(s.Close());
+    }
+    EXPECT_EQ("<r>caf\xc3\xa9</r>", Read(target));
+    EXPECT_EQ(0, CountFiles(L".tmp"));
+    {
+        XmlFileStream s;
+        ASSERT_TRUE(s.Open(target.c_str(), XmlDocument::kWriteStream));
+        ASSERT_TRUE(s.WriteText(L"<r>dropped</r>"));
+    }  // never closed
+    {
+        XmlFileStream s;
+        ASSERT_TRUE(s.Open(target.c_str(), XmlDocument::kWriteStream));
+        EXPECT_FALSE(s.Close()) << "nothing was written";
+    }
+    EXPECT_EQ("<r>caf\xc3\xa9</r>", Read(target));
+    EXPECT_EQ(0, CountFiles(L".tmp"));
+
+    // Reading: the mark or the sniffed encoding, then the rest as one block.
+    Write(target, "\xef\xbb\xbf<r>\xc3\xa9</r>");
+    XmlFileStream r;
+    ASSERT_TRUE(r.Open(target.c_str(), XmlDocument::kReadStream));
+    EXPECT_EQ(L"UTF-8", r.GetEncoding());
+    EXPECT_TRUE(r.GetFlags() & XmlDocument::kBomUtf8);
+    std::wstring text;
+    ASSERT_TRUE(r.ReadText(text));
+    EXPECT_EQ(L"<r>\x00e9</r>", text);
+    EXPECT_TRUE(r.Close());
+    EXPECT_FALSE(r.Open(Path(L"missing.xml").c_str(), XmlDocument::kReadStream));
+    EXPECT_TRUE(Contains(r.GetResult(), L"<file_error msg=")) << xml_test::Narrow(r.GetResult());
+}

@@ -170,6 +170,42 @@ TEST(XmlParse, AttributesAndText) {
     EXPECT_EQ(L" x < y ", plain.GetNodeText(1));
 }
 
+// The attributes one by one, in the order written, as GetAttribute reads them; and the tag name into a
+// string the caller keeps.
+TEST(XmlParse, AttributesByIndexAndTagNames) {
+    XmlDocument d(L"<r a=\"x &amp; y\" b='q\"' c=plain d e = \"sp\" f=\"&#65;&lt;\"><x 'q'=1 = \"v\" g=\"2\"/></r>");
+    std::wstring name = L"old", value = L"old";
+    EXPECT_FALSE(d.GetAttributeAt(0, name, value));  // no current element yet
+    EXPECT_EQ(L"", name);
+    EXPECT_EQ(L"", value);
+    ASSERT_TRUE(d.FindElement(L"x"));
+    const std::pair<const wchar_t*, const wchar_t*> root[] = {
+        {L"a", L"x & y"}, {L"b", L"q\""}, {L"c", L"plain"}, {L"d", L"d"}, {L"e", L"sp"}, {L"f", L"A<"}};
+    int i = 0;
+    for (; d.GetAttributeAt(i, name, value); ++i) {
+        ASSERT_LT(i, 6);
+        EXPECT_EQ(root[i].first, name);
+        EXPECT_EQ(root[i].second, value);
+        EXPECT_EQ(value, d.GetAttribute(name.c_str()));
+    }
+    EXPECT_EQ(6, i);
+    EXPECT_FALSE(d.GetAttributeAt(-1, name, value));
+    // A quoted name and a stray value are no attributes GetAttribute can find: they are not counted.
+    ASSERT_TRUE(d.EnterElement());
+    ASSERT_TRUE(d.GetAttributeAt(0, name, value));
+    EXPECT_EQ(L"g", name);
+    EXPECT_EQ(L"2", value);
+    EXPECT_FALSE(d.GetAttributeAt(1, name, value));
+
+    EXPECT_TRUE(d.GetTagName(2, name));
+    EXPECT_EQ(L"x", name);
+    EXPECT_TRUE(d.GetTagName(1, name));
+    EXPECT_EQ(L"r", name);
+    EXPECT_FALSE(d.GetTagName(3, name));
+    EXPECT_EQ(L"", name);
+    EXPECT_FALSE(d.GetTagName(0, name));
+}
+
 TEST(XmlParse, FindEnterLeaveLoop) {
     XmlDocument d(L"<Lyrics><Association src='1'/><other/><Association src='2'/><association src='3'/></Lyrics>");
     std::vector<std::wstring> seen;

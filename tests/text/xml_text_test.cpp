@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "text/xml_code_points.h"
 #include "text/xml_scanner.h"
+#include "text/xml_tokenizer.h"
 #include "xml_test_util.h"
 
 namespace {
@@ -245,3 +247,101 @@ TEST(XmlText, DeclaredEncoding) {
 }
 
 }  // namespace
+
+// The lenient UTF-8 decoder of the converter, up to a 0 code point: an invalid sequence gives '?' and the
+// decoding goes on at the next byte; code points from 0x10000 become pairs.
+TEST(XmlText, Utf8ToUtf16Lenient) {
+    struct Case {
+        const char* in;
+        const wchar_t* out;
+    };
+    const Case cases[] = {
+        {"caf\xc3\xa9", L"caf\x00e9"},
+        {"\xe4\xb8\xad\xf0\x9f\x98\x80", L"\x4e2d\xd83d\xde00"},
+        {"a\xffz", L"a?z"},                    // lead byte of no sequence
+        {"a\xc3z", L"a?z"},                    // a continuation missing
+        {"a\xe4\xb8", L"a??"},                 // cut at the end: each byte on its own
+        {"\x85x", L"?x"},                      // 0x85 as a lead wants one continuation
+        {"\xc1\x81", L"A"},                    // overlong forms are not rejected
+        {"ab\0cd", L"ab"},                     // ends at a 0 byte
+        {"a\xc0\x80z", L"a"},                  // ... and at an overlong 0
+        {"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.out, xml_text::Utf8ToUtf16Lenient(c.in)) << c.in;
+    EXPECT_EQ(L"", xml_text::Utf8ToUtf16Lenient(nullptr));
+    EXPECT_EQ(L"a??", xml_text::Utf8ToUtf16Lenient("a\xe4\xb8\xad", 3));  // a count cuts the sequence
+}
+
+// One code point from UTF-16: a surrogate followed by any other non-zero unit is combined with it, as the
+// UTF-16 to UTF-32 converter does; one at the end or before a 0 unit gives -1.
+TEST(XmlText, ReadCodePoint) {
+    struct Case {
+        std::wstring in;
+        size_t length;  // units the text has
+        int32_t cp;
+        size_t next;
+    };
+    const Case cases[] = {
+        {L"A", 1, 'A', 1},
+        {L"\xd83d\xde00", 2, 0x1F600, 2},
+        {L"\xdbff\xdfff", 2, 0x10FFFF, 2},
+        {L"\xd800", 1, -1, 1},                    // at the end
+        {L"\xd83d\xde00", 1, -1, 1},              // the length ends the text before its pair
+        {std::wstring(L"\xd800\0x", 3), 3, -1, 1},  // before a 0 unit
+        {L"\xd800" L"A", 2, 0x10041, 2},          // combined with whatever follows
+        {L"\xdc00\xd800", 2, 0x10000, 2},         // a low one first as well
+        {L"\xfffd", 1, 0xFFFD, 1},
+    };
+    for (const Case& c : cases) {
+        size_t i = 0;
+        EXPECT_EQ(c.cp, xml_text::ReadCodePoint(c.in.c_str(), c.length, i)) << std::hex << (unsigned)c.in[0];
+        EXPECT_EQ(c.next, i) << std::hex << (unsigned)c.in[0];
+    }
+    // The converter reads the same way, with '?' for -1.
+    const wchar_t units[] = {0xD83D, 0xDE00, 0xD800, 0, 'x', 0xD800};
+    XmlTextConverter converter(L"UTF-16", units, 6);
+    uint32_t out[8] = {};
+    ASSERT_EQ(5u, converter.Convert(out, 7, L"UTF-32"));
+    const uint32_t expected[] = {0x1F600, '?', 0, 'x', '?'};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(expected[k], out[k]) << k;
+}
+
+// The scanning cursor: nodes one after another, tokens by the token rule, and the attribute scan with the
+// quoted flag.
+TEST(XmlText, TokenizerCursor) {
+    const wchar_t* text = L"<a x='1' y=2>t</a>";
+    XmlTokenizer nodes(text, 0);
+    xml_scan::Node node;
+    const int types[] = {xml_scan::kNodeStartTag, xml_scan::kNodeText, xml_scan::kNodeEndTag};
+    for (int type : types) {
+        ASSERT_TRUE(nodes.NextNode(node));
+        EXPECT_EQ(type, node.type);
+        EXPECT_EQ(node.start + node.length, nodes.Next());
+    }
+    EXPECT_FALSE(nodes.NextNode(node));
+    EXPECT_EQ(xml_scan::kNodeEndOfDocument, node.type);
+
+    XmlTokenizer tokens(L"  text/html; CharSet=utf-8", XmlTokenizer::kIgnoreCase);
+    const wchar_t* const expected[] = {L"text", L"/", L"html", L";", L"CharSet", L"=", L"utf-8"};
+    for (const wchar_t* e : expected) {
+        ASSERT_TRUE(tokens.NextToken());
+        EXPECT_EQ(e, std::wstring(tokens.Text() + tokens.TokenStart(), tokens.TokenLength()));
+    }
+    EXPECT_FALSE(tokens.NextToken());
+    EXPECT_EQ(0u, tokens.TokenLength());
+    XmlTokenizer fold(L"CharSet", XmlTokenizer::kIgnoreCase), exact(L"CharSet", 0);
+    fold.NextToken();
+    exact.NextToken();
+    EXPECT_TRUE(fold.TokenIs(L"charset", 7));
+    EXPECT_FALSE(exact.TokenIs(L"charset", 7));
+
+    xml_scan::AttributeMatch m;
+    XmlTokenizer attributes(text, 0);
+    ASSERT_TRUE(attributes.FindAttribute(1, 13, L"x", 1, m));
+    EXPECT_EQ(L"1", std::wstring(text + attributes.TokenStart(), attributes.TokenLength()));
+    EXPECT_TRUE(attributes.Flags() & XmlTokenizer::kQuoted);
+    ASSERT_TRUE(attributes.FindAttribute(1, 13, L"y", 1, m));
+    EXPECT_EQ(L"2", std::wstring(text + attributes.TokenStart(), attributes.TokenLength()));
+    EXPECT_FALSE(attributes.Flags() & XmlTokenizer::kQuoted);
+    EXPECT_FALSE(attributes.FindAttribute(1, 13, L"z", 1, m));
+}
