@@ -1,9 +1,9 @@
 #include <winsock2.h>  // before windows.h, which the header brings
 #include "win32/reply_cutter.h"
-#include <algorithm>
 #include <atomic>
-#include <cstddef>
+#include <cwchar>
 #include <vector>
+#include <winternl.h>
 
 namespace win32 {
 namespace {
@@ -12,47 +12,43 @@ namespace {
 const DWORD kMarks = 97;
 std::atomic<DWORD> g_next_mark{0};
 
-// The handle table of every process, as NtQuerySystemInformation(SystemExtendedHandleInformation) gives it.
-struct handle_entry {
-    void* object;
-    ULONG_PTR process_id;
-    ULONG_PTR handle;
-    ULONG access;
-    USHORT back_trace;
-    USHORT type;
-    ULONG attributes;
-    ULONG reserved;
-};
-struct handle_table {
-    ULONG_PTR count;
-    ULONG_PTR reserved;
-    handle_entry entries[1];
-};
-typedef LONG(WINAPI* query_system_information_fn)(ULONG, void*, ULONG, ULONG*);
-const ULONG kSystemExtendedHandleInformation = 64;
-const LONG kStatusInfoLengthMismatch = (LONG)0xC0000004;
+typedef LONG(WINAPI* query_object_fn)(HANDLE, ULONG, void*, ULONG, ULONG*);
+const ULONG kObjectNameInformation = 1;
+const ULONG kObjectTypeInformation = 2;
+// Handle values go up in fours, and Wine gives out the lowest free one. The scan ends this far past the
+// last handle found once it has found as many as the process holds (some may be opened meanwhile), or
+// after a gap that long.
+const ULONG_PTR kScanPast = 4 * 1024;
 
-// The handles of this process.
-std::vector<HANDLE> own_handles() {
-    std::vector<HANDLE> out;
-    auto query = (query_system_information_fn)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
-    if (!query) return out;
-    std::vector<unsigned char> buffer(1 << 16);
-    for (int tries = 0; tries < 8; tries++) {
-        ULONG needed = 0;
-        LONG status = query(kSystemExtendedHandleInformation, buffer.data(), (ULONG)buffer.size(), &needed);
-        if (status == kStatusInfoLengthMismatch) {
-            // Handles come and go meanwhile: some room to spare.
-            buffer.resize(std::max<size_t>(buffer.size() * 2, (size_t)needed + 4096));
-            continue;
+// Wine's sockets are file objects without a name (devices, pipes and disk files have one). Only they are
+// asked for socket options, so that no such request reaches a driver. (The system's list of handles is
+// not used: Wine's server can fall over building it while processes come and go.)
+bool unnamed_file(query_object_fn query, HANDLE h, bool& valid) {
+    alignas(8) unsigned char buffer[512];
+    ULONG used = 0;
+    valid = query(h, kObjectTypeInformation, buffer, sizeof(buffer), &used) >= 0;
+    if (!valid) return false;
+    auto* type = reinterpret_cast<const UNICODE_STRING*>(buffer);
+    if (type->Length != 4 * sizeof(wchar_t) || wcsncmp(type->Buffer, L"File", 4) != 0) return false;
+    if (query(h, kObjectNameInformation, buffer, sizeof(buffer), &used) < 0) return false;
+    return reinterpret_cast<const UNICODE_STRING*>(buffer)->Length == 0;
+}
+
+// The handles of this process that may be sockets.
+std::vector<SOCKET> socket_candidates() {
+    std::vector<SOCKET> out;
+    auto query = (query_object_fn)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
+    DWORD count = 0;
+    if (!query || !GetProcessHandleCount(GetCurrentProcess(), &count)) return out;
+    DWORD seen = 0;
+    ULONG_PTR last = 0;  // the last handle found until all were
+    for (ULONG_PTR v = 4; v <= last + kScanPast; v += 4) {
+        bool valid = false;
+        if (unnamed_file(query, (HANDLE)v, valid)) out.push_back((SOCKET)v);
+        if (valid && seen < count) {
+            last = v;
+            seen++;
         }
-        if (status < 0) return out;
-        auto* table = reinterpret_cast<handle_table*>(buffer.data());
-        size_t room = (buffer.size() - offsetof(handle_table, entries)) / sizeof(handle_entry);
-        ULONG_PTR self = GetCurrentProcessId();
-        for (size_t i = 0; i < table->count && i < room; i++)
-            if (table->entries[i].process_id == self) out.push_back((HANDLE)table->entries[i].handle);
-        return out;
     }
     return out;
 }
@@ -80,8 +76,7 @@ bool reply_cutter::cut() const {
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
     SOCKET found = INVALID_SOCKET;
     int carriers = 0;
-    for (HANDLE h : own_handles()) {
-        SOCKET s = (SOCKET)h;
+    for (SOCKET s : socket_candidates()) {
         DWORD send_ms = 0, receive_ms = 0;
         if (!socket_timeout(s, SO_SNDTIMEO, send_ms) || send_ms != m_send_ms) continue;
         if (!socket_timeout(s, SO_RCVTIMEO, receive_ms) || receive_ms != m_receive_ms) continue;
