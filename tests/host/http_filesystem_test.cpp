@@ -143,34 +143,40 @@ TEST_F(HttpFiles, CallerLeavesBigRepliesAtOnce) {
     }
 }
 
-// A reply its reader leaves (it took what it wanted, or it was aborted) must not go on being read: the
-// connection is closed, so the server stops sending. The server's send buffer is small, so that what it
-// sends ahead of the reader is bounded.
+// A reply its reader leaves (it took what it wanted, it was aborted, or the open refused the reply) must
+// not go on being read: the connection is closed, so the server stops sending. The server's send buffer
+// is small, so that what it sends ahead of the reader is bounded.
 TEST_F(HttpFiles, ALeftReplyStopsBeingSent) {
-    const char* bodies[] = {"size=200000000", "size=200000000&keep=1", "size=200000000&chunked=1",
-                            "size=200000000&code=404&reason=Not%20Found&keep=1"};
+    enum left_how { capped, aborted, refused };
+    const struct {
+        const char* body;
+        left_how how;
+    } cases[] = {
+        {"size=200000000", capped},          {"size=200000000", aborted},
+        {"size=200000000&keep=1", capped},   {"size=200000000&keep=1", aborted},
+        {"size=200000000&chunked=1", capped}, {"size=200000000&chunked=1", aborted},
+        {"size=200000000&code=404&reason=Not%20Found&keep=1", refused},
+    };
     int n = 0;
-    for (const char* body : bodies)
-        for (bool aborted : {false, true}) {
-            string8 name = "left" + std::to_string(n++);
-            SCOPED_TRACE(string8(body) + (aborted ? " aborted" : " capped"));
-            string8 address = base() + "/reply?watch=" + name + "&sndbuf=65536&" + body;
-            {
-                abort_later later(aborted ? 300 : INFINITE);
-                file_ptr f;
-                if (strstr(body, "code=404")) {
-                    if (aborted) continue;
-                    EXPECT_THROW(filesystem::g_open_read(f, address.c_str(), later.abort), exception_io_not_found);
-                } else {
-                    filesystem::g_open_read(f, address.c_str(), later.abort);
-                    if (aborted) EXPECT_THROW(read_all(f, later.abort), exception_aborted);
-                    else EXPECT_EQ(read_all(f, later.abort, 65536).size(), 65536u);
-                }
+    for (auto& c : cases) {
+        string8 name = "left" + std::to_string(n++);
+        SCOPED_TRACE(string8(c.body) + (c.how == capped ? " capped" : c.how == aborted ? " aborted" : " refused"));
+        string8 address = base() + "/reply?watch=" + name + "&sndbuf=65536&" + c.body;
+        {
+            abort_later later(c.how == aborted ? 300 : INFINITE);
+            file_ptr f;
+            if (c.how == refused) {
+                EXPECT_THROW(filesystem::g_open_read(f, address.c_str(), later.abort), exception_io_not_found);
+            } else {
+                filesystem::g_open_read(f, address.c_str(), later.abort);
+                if (c.how == aborted) EXPECT_THROW(read_all(f, later.abort), exception_aborted);
+                else EXPECT_EQ(read_all(f, later.abort, 65536).size(), 65536u);
             }
-            left_reply r = ask_left_reply(fetch, name);
-            EXPECT_LE(r.after, 1 << 20) << r.report;
-            EXPECT_TRUE(r.gone_ms >= 0 && r.gone_ms <= 1000) << r.report;
         }
+        left_reply r = ask_left_reply(fetch, name);
+        EXPECT_LE(r.after, 1 << 20) << r.report;
+        EXPECT_TRUE(r.gone_ms >= 0 && r.gone_ms <= 1000) << r.report;
+    }
 }
 
 TEST_F(HttpFiles, AnAbortEndsAStalledRequestAtOnce) {
