@@ -44,12 +44,12 @@ string8 server_of(const string8& url) {
         throw exception_io_not_found("Cannot find the server " + server);
     case ERROR_INTERNET_CANNOT_CONNECT:
         throw exception_io("Cannot connect to " + server);
-    case ERROR_INTERNET_TIMEOUT:
-        throw exception_io("The server " + server + " did not answer in time");
     case ERROR_INTERNET_CONNECTION_ABORTED:
     case WSAETIMEDOUT:
-        if (waited_out) throw exception_io("The server " + server + " did not answer in time");
-        throw exception_io("The connection to " + server + " was lost");
+        if (!waited_out) throw exception_io("The connection to " + server + " was lost");
+        [[fallthrough]];
+    case ERROR_INTERNET_TIMEOUT:
+        throw exception_io("The server " + server + " did not answer in time");
     case ERROR_INTERNET_CONNECTION_RESET:
         throw exception_io("The connection to " + server + " was lost");
     case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
