@@ -6,6 +6,7 @@
 #include "text/string_utils.h"
 #include "win32/handles.h"
 #include "win32/http_address.h"
+#include "win32/reply_cutter.h"
 #include "win32/serial_worker.h"
 #include <windows.h>
 #include <wininet.h>
@@ -71,11 +72,13 @@ enum class fetch_error {
 
 bool IsOk(const wchar_t* s) { return ToLowerAscii(s) == L"ok"; }
 
-// Content-Length as announced: false for a value that is not a plain number or is over the ceiling.
-bool ExpectedLength(HINTERNET request, uint32_t& expected) {
+// Content-Length as announced (announced: there is one): false for a value that is not a plain number or
+// is over the ceiling.
+bool ExpectedLength(HINTERNET request, uint32_t& expected, bool& announced) {
     char text[32] = {};
     DWORD size = sizeof(text) - 1;
-    if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) {
+    announced = HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr);
+    if (!announced) {
         expected = kUnannouncedReplyBytes;
         return true;
     }
@@ -93,25 +96,33 @@ bool ExpectedLength(HINTERNET request, uint32_t& expected) {
     return true;
 }
 
-// Status check, length and body of an answered request; the bytes end in two zero bytes.
-// Stops early once the caller has stopped waiting (abandoned).
-fetch_error ReadReply(HINTERNET request, std::unique_ptr<uint8_t[]>& data, uint32_t& got, const std::atomic<bool>& abandoned) {
+// Status check, length and body of an answered request; the bytes end in two zero bytes. whole tells
+// whether the reply was read to its end. Stops early once the caller has stopped waiting (abandoned).
+fetch_error ReadReply(HINTERNET request, std::unique_ptr<uint8_t[]>& data, uint32_t& got, bool& whole,
+                      const std::atomic<bool>& abandoned) {
     wchar_t status[64] = {};  // 128 bytes
     DWORD size = sizeof(status);
     if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_TEXT, status, &size, nullptr)) return fetch_error::status_unreadable;
     status[63] = 0;
     if (!IsOk(status)) return fetch_error::status_not_ok;
     uint32_t expected = 0;
-    if (!ExpectedLength(request, expected)) return fetch_error::too_long;
+    bool has_length = false;
+    if (!ExpectedLength(request, expected, has_length)) return fetch_error::too_long;
     data.reset(new (std::nothrow) uint8_t[(size_t)expected + 2]);
     if (!data) return fetch_error::no_memory;
     got = 0;
+    // An announced length read in full is the whole reply; without one the server may have more.
+    whole = has_length && expected == 0;
     while (got < expected) {
         if (abandoned) return fetch_error::abandoned;
         DWORD n = 0;
         if (!InternetReadFile(request, data.get() + got, expected - got, &n)) return fetch_error::read_failed;
-        if (n == 0) break;
+        if (n == 0) {
+            whole = true;
+            break;
+        }
         got += n;
+        if (got == expected) whole = has_length;
     }
     data[got] = data[got + 1] = 0;
     return fetch_error::none;
@@ -196,8 +207,9 @@ const fetch_lines kUrlLines = {
 
 // One request, run on a worker thread of its own: the caller waits at most four times the time-out for
 // it, so that a server that sends a byte now and then, or a body that never ends, cannot hold the caller
-// for longer; and the handles close on the worker, since closing a half-read request makes WinINet read
-// the rest of the reply first. Everything the worker uses is in here.
+// for longer; and the handles close on the worker. A reply left unread (refused, cut at the expected
+// length, or abandoned) is cut first, so that WinINet does not read the rest of it when the request
+// closes and the server stops sending. Everything the worker uses is in here.
 struct fetch_job {
     std::wstring agent;
     win32::http_address target;
@@ -213,13 +225,16 @@ struct fetch_job {
     fetch_error error = fetch_error::none;
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t n = 0;
+    bool whole = false;  // the reply was read to its end
 
     // The handles stay open until the caller has its answer (and those of redirects until then too).
     inet_handle inet;
     std::vector<inet_handle> spent;
     inet_handle connection;
     inet_handle request;
+    win32::reply_cutter cutter;  // the request's
     void close() {
+        if (request && !whole) cutter.cut();
         request.reset();
         connection.reset();
         spent.clear();
@@ -234,7 +249,11 @@ fetch_error RunFetch(fetch_job& j) {
     win32::http_address at = j.target;
     for (int redirects = 0;; redirects++) {
         if (j.abandoned) return fetch_error::abandoned;
-        if (j.request) j.spent.push_back(std::move(j.request));
+        if (j.request) {
+            j.cutter.cut();  // the redirect's own body is not read
+            j.spent.push_back(std::move(j.request));
+            j.cutter = win32::reply_cutter();
+        }
         if (j.connection) j.spent.push_back(std::move(j.connection));
         j.connection.reset(InternetConnectW(j.inet.get(), at.host.c_str(), at.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
         if (!j.connection) return fetch_error::connect;
@@ -244,7 +263,7 @@ fetch_error RunFetch(fetch_job& j) {
                                          j.flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
         HINTERNET request = j.request.get();
         if (!request) return fetch_error::request;
-        SetTimeouts(request, j.timeout_ms);
+        j.cutter.set_timeouts(request, (DWORD)j.timeout_ms, (DWORD)j.timeout_ms);
         if (j.proxy_credentials && j.proxy.access_type == INTERNET_OPEN_TYPE_PROXY) {
             InternetSetOptionW(request, INTERNET_OPTION_PROXY_USERNAME, (void*)j.proxy.user.c_str(), (DWORD)j.proxy.user.size());
             InternetSetOptionW(request, INTERNET_OPTION_PROXY_PASSWORD, (void*)j.proxy.password.c_str(), (DWORD)j.proxy.password.size());
@@ -255,7 +274,7 @@ fetch_error RunFetch(fetch_job& j) {
         std::wstring next;
         DWORD status = 0;
         if (!win32::redirect_location(request, win32::format_http_address(at), next, status))
-            return ReadReply(request, j.bytes, j.n, j.abandoned);
+            return ReadReply(request, j.bytes, j.n, j.whole, j.abandoned);
         win32::http_address to;
         if (redirects == win32::kMaxRedirects || !win32::parse_http_address(next, to) || to.scheme != INTERNET_SCHEME_HTTP)
             return fetch_error::redirect;

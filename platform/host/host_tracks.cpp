@@ -55,6 +55,20 @@ string8 trim(const string8& s) {
     return a == string8::npos ? string8() : s.substr(a, b - a + 1);
 }
 
+// A length is a whole, short number: strtod takes time quadratic in the digits after a point, and a
+// sidecar may be 16 MiB long. 32 characters hold everything format_track_description writes.
+const size_t kMaxLengthText = 32;
+
+bool parse_length(const string8& value, double& out) {
+    string8 t = trim(value);
+    if (t.empty() || t.size() > kMaxLengthText) return false;
+    char* stop = nullptr;
+    double v = strtod(t.c_str(), &stop);
+    if (stop != t.c_str() + t.size() || !std::isfinite(v) || v < 0) return false;
+    out = v;
+    return true;
+}
+
 bool usable_name(const string8& n) {
     return !n.empty() && n[0] != '#' && n[0] != '@' && n.find_first_of("=\r\n") == string8::npos && trim(n) == n;
 }
@@ -78,9 +92,8 @@ bool parse_track_description(const string8& text, file_info& out) {
         string8 key = trim(line.substr(0, eq)), value = unescape(line.substr(eq + 1));
         if (key.empty()) continue;
         if (_stricmp(key.c_str(), "length") == 0) {
-            char* stop = nullptr;
-            double len = strtod(value.c_str(), &stop);
-            if (stop != value.c_str() && std::isfinite(len) && len >= 0) out.set_length(len), any = true;
+            double len = 0;
+            if (parse_length(value, len)) out.set_length(len), any = true;
         } else if (key[0] == '@') {
             if (key.size() > 1) out.info_set(key.c_str() + 1, value.c_str()), any = true;
         } else {
@@ -101,6 +114,9 @@ string8 format_track_description(const file_info& info) {
     if (info.get_length() > 0) {
         char buf[64];
         snprintf(buf, sizeof(buf), "%.15g", info.get_length());
+        double back = 0;
+        // Near the largest double, 15 digits round up past it: 17 always read back.
+        if (!parse_length(buf, back)) snprintf(buf, sizeof(buf), "%.17g", info.get_length());
         out += string8("length=") + buf + "\n";
     }
     for (size_t i = 0; i < info.info_get_count(); i++) {
@@ -128,11 +144,31 @@ string8 file_title_of(const char* location) {
     return s;
 }
 
+namespace {
+// Past this, seconds no longer fit an unsigned long long: they are counted in doubles, which are whole
+// numbers there (the hours then as near as a double comes).
+const double kCountedSeconds = 1.8e19;
+}  // namespace
+
 string8 format_length(double seconds) {
-    long long t = seconds > 0 ? (long long)std::llround(seconds) : 0;
-    char buf[48];
-    if (t >= 3600) snprintf(buf, sizeof(buf), "%lld:%02lld:%02lld", t / 3600, (t / 60) % 60, t % 60);
-    else snprintf(buf, sizeof(buf), "%lld:%02lld", t / 60, t % 60);
+    double r = seconds > 0 ? std::round(seconds) : 0;
+    char buf[400];  // the largest double has 309 digits
+    if (r >= kCountedSeconds) {
+        double in_hour = std::fmod(r, 3600);
+        snprintf(buf, sizeof(buf), "%.0f:%02d:%02d", std::round((r - in_hour) / 3600), (int)in_hour / 60, (int)in_hour % 60);
+        return buf;
+    }
+    unsigned long long t = (unsigned long long)r;
+    if (t >= 3600) snprintf(buf, sizeof(buf), "%llu:%02llu:%02llu", t / 3600, (t / 60) % 60, t % 60);
+    else snprintf(buf, sizeof(buf), "%llu:%02llu", t / 60, t % 60);
+    return buf;
+}
+
+string8 format_whole_seconds(double seconds) {
+    double r = seconds > 0 ? std::round(seconds) : 0;
+    if (r < kCountedSeconds) return std::to_string((unsigned long long)r);
+    char buf[400];
+    snprintf(buf, sizeof(buf), "%.0f", r);
     return buf;
 }
 
@@ -335,7 +371,7 @@ public:
         }
         if (n == "length_seconds" || n == "_length_seconds") {
             if (length <= 0) return false;
-            return out = std::to_string(std::llround(length)), true;
+            return out = format_whole_seconds(length), true;
         }
         if (m_time >= 0 && n.compare(0, 13, "playback_time") == 0) {
             if (n == "playback_time") return out = format_length(std::floor(m_time)), true;

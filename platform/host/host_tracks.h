@@ -1,7 +1,8 @@
 // Track handles of the stand-in player and the sidecar files that describe local tracks.
 //
 // A local track "C:\music\song.mp3" is described by "C:\music\song.mp3.tags", UTF-8 text of `key=value`
-// lines: each line one tag value (a repeated key adds a value), "length=215.5" the length in seconds,
+// lines: each line one tag value (a repeated key adds a value), "length=215.5" the length in seconds (a
+// number of at most 32 characters, blanks around it aside; anything else is no length),
 // "@name=value" a technical field, '#' starts a comment line. In values, "\n", "\r", "\t" and "\\" stand
 // for a line feed, carriage return, tab and backslash, so multi-line tags (lyrics) stay on one line.
 #pragma once
@@ -22,6 +23,8 @@ bool sidecar_path(const char* location, std::wstring& out);
 string8 file_title_of(const char* location);
 // "m:ss" or "h:mm:ss"
 string8 format_length(double seconds);
+// The seconds rounded to a whole number, in digits (0 for none).
+string8 format_whole_seconds(double seconds);
 
 class track_handle;
 

@@ -1,12 +1,15 @@
 // The player's filesystem for http:// and https:// addresses, over WinINet: one GET per open (following up
 // to five redirects to http:// or https:// addresses), the reply's content type and length, reading forward
 // only. Each open has a worker thread of its own that makes the blocking WinINet calls, so that an abort
-// returns at once, and that closes the handles at the end: under Wine, closing a half-read request reads
-// the rest of the reply first, which no caller should wait for. Messages name the server only: the rest
-// of an address may carry keys.
+// returns at once, and that closes the handles at the end. A reply left unread (the caller had what it
+// wanted, or gave up, or the open failed) is cut before its request is closed, so that WinINet does not
+// read the rest first and the server stops sending. Messages name the server only: the rest of an
+// address may carry keys.
 #include "host.h"
 #include "win32/http_address.h"
+#include "win32/reply_cutter.h"
 #include "win32/serial_worker.h"
+#include <chrono>
 #include <memory>
 #include <vector>
 #include <wininet.h>
@@ -31,17 +34,23 @@ string8 server_of(const string8& url) {
     return at == string8::npos ? server : server.substr(at + 1);
 }
 
-[[noreturn]] void throw_network_error(DWORD error, const string8& server) {
+// error ended a call that took waited_ms, under a transfer time-out of timeout_ms.
+[[noreturn]] void throw_network_error(DWORD error, const string8& server, DWORD waited_ms = 0, DWORD timeout_ms = 0) {
+    // A receive time-out ends the call with ERROR_INTERNET_CONNECTION_ABORTED under Wine: only how long
+    // the call lasted tells it from a connection the server dropped.
+    bool waited_out = timeout_ms && waited_ms >= timeout_ms;
     switch (error) {
     case ERROR_INTERNET_NAME_NOT_RESOLVED:
         throw exception_io_not_found("Cannot find the server " + server);
     case ERROR_INTERNET_CANNOT_CONNECT:
         throw exception_io("Cannot connect to " + server);
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case WSAETIMEDOUT:
+        if (!waited_out) throw exception_io("The connection to " + server + " was lost");
+        [[fallthrough]];
     case ERROR_INTERNET_TIMEOUT:
         throw exception_io("The server " + server + " did not answer in time");
-    case ERROR_INTERNET_CONNECTION_ABORTED:
     case ERROR_INTERNET_CONNECTION_RESET:
-    case WSAETIMEDOUT:  // what a receive time-out gives under Wine
         throw exception_io("The connection to " + server + " was lost");
     case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
     case ERROR_INTERNET_INVALID_URL:
@@ -51,6 +60,10 @@ string8 server_of(const string8& url) {
     default:
         throw exception_io("Network error " + std::to_string(error) + " with " + server);
     }
+}
+
+DWORD ms_since(std::chrono::steady_clock::time_point start) {
+    return (DWORD)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct timeouts {
@@ -73,6 +86,13 @@ struct http_handles {
     std::vector<win32::inet_handle> spent;
     win32::inet_handle connection;
     win32::inet_handle request;
+    win32::reply_cutter cutter;  // the request's
+    bool finished = false;       // its reply was read to the end
+
+    // Cuts a reply left unread, then closes.
+    ~http_handles() {
+        if (request && !finished) cutter.cut();
+    }
 };
 
 // Runs work on the worker and waits for it, or throws exception_aborted as soon as abort is set (the work
@@ -100,6 +120,7 @@ string8 query_header(HINTERNET request, DWORD which) {
 
 struct open_result {
     DWORD error = 0;
+    DWORD waited_ms = 0;  // how long the failed call lasted
     DWORD status = 0;
     string8 content_type;
     uint64_t size = filesize_invalid;
@@ -120,7 +141,11 @@ void send_request(http_handles& h, const std::wstring& url, const timeouts& t, o
             result.error = redirects ? ERROR_HTTP_REDIRECT_FAILED : ERROR_INTERNET_INVALID_URL;
             return;
         }
-        if (h.request) h.spent.push_back(std::move(h.request));
+        if (h.request) {
+            h.cutter.cut();  // the redirect's own body is not read
+            h.spent.push_back(std::move(h.request));
+            h.cutter = win32::reply_cutter();
+        }
         if (h.connection) h.spent.push_back(std::move(h.connection));
         h.connection.reset(InternetConnectW(h.session.get(), a.host.c_str(), a.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
         if (!h.connection) {
@@ -137,9 +162,11 @@ void send_request(http_handles& h, const std::wstring& url, const timeouts& t, o
             result.error = GetLastError();
             return;
         }
-        set_timeouts(h.request.get(), t);
+        h.cutter.set_timeouts(h.request.get(), t.connect, t.transfer);
+        auto start = std::chrono::steady_clock::now();
         if (!HttpSendRequestW(h.request.get(), nullptr, 0, nullptr, 0)) {
             result.error = GetLastError();
+            result.waited_ms = ms_since(start);
             return;
         }
         std::wstring next;
@@ -171,7 +198,7 @@ public:
         run_abortable(
             m_worker, [h = m_handles, result, wide = fb_utf16(url), t] { send_request(*h, wide, t, *result); }, abort);
         string8 server = server_of(url);
-        if (result->error) throw_network_error(result->error, server);
+        if (result->error) throw_network_error(result->error, server, result->waited_ms, t.transfer);
         if (result->status == 404 || result->status == 410)
             throw exception_io_not_found("HTTP error " + std::to_string(result->status) + " from " + server);
         if (result->status < 200 || result->status > 299)
@@ -179,10 +206,12 @@ public:
         out = *result;
     }
 
-    // Up to kReadChunk bytes into data (none at the end); error gets the code of a failed read.
-    void read(std::vector<uint8_t>& data, DWORD& error, abort_callback& abort) {
+    // Up to kReadChunk bytes into data (none at the end); error gets the code of a failed read and
+    // waited_ms how long that read lasted.
+    void read(std::vector<uint8_t>& data, DWORD& error, DWORD& waited_ms, abort_callback& abort) {
         struct read_result {
             DWORD error = 0;
+            DWORD waited_ms = 0;
             std::vector<uint8_t> data;
         };
         auto result = std::make_shared<read_result>();
@@ -191,14 +220,19 @@ public:
             [h = m_handles, result] {
                 result->data.resize(kReadChunk);
                 DWORD got = 0;
+                auto start = std::chrono::steady_clock::now();
                 if (!InternetReadFile(h->request.get(), result->data.data(), kReadChunk, &got)) {
                     result->error = GetLastError();
+                    result->waited_ms = ms_since(start);
                     got = 0;
+                } else if (got == 0) {
+                    h->finished = true;
                 }
                 result->data.resize(got);
             },
             abort);
         error = result->error;
+        waited_ms = result->waited_ms;
         data.swap(result->data);
     }
 
@@ -279,16 +313,16 @@ private:
     void fill(abort_callback& abort) {
         if (m_broken == broken_aborted) throw exception_aborted();
         if (m_broken == broken_failed) throw exception_io("The connection to " + m_server + " was lost");
-        DWORD error = 0;
+        DWORD error = 0, waited_ms = 0;
         try {
-            m_conn->read(m_buffer, error, abort);
+            m_conn->read(m_buffer, error, waited_ms, abort);
         } catch (const exception_aborted&) {
             m_broken = broken_aborted;  // the call in flight still owns the connection's read position
             throw;
         }
         if (error) {
             m_broken = broken_failed;
-            throw_network_error(error, m_server);
+            throw_network_error(error, m_server, waited_ms, m_timeouts.transfer);
         }
         m_buffer_pos = 0;
         if (m_buffer.empty()) m_eof = true;

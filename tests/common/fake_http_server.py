@@ -16,6 +16,11 @@ Every reply is written by hand so that a test can choose each part of it through
         &keep=1                  no "Connection: close" header (the client may hope to use it again)
         &chunked=1|endless       the body in chunks (no Content-Length); endless: 64-byte chunks every
                                  &chunk_interval=S seconds (default 0.05, 0 for as fast as taken) forever
+        &watch=NAME&sndbuf=N     count what this reply sends under NAME, with a send buffer of N bytes
+  /watch?name=NAME&wait_ms=M     asked once the client gave up on reply NAME: "after=N" LF "gone_ms=T" LF,
+                                 the bytes sent since the first such question, and the milliseconds from it
+                                 until the client closed or reset the connection (-1: not yet, after
+                                 waiting up to M ms, default 500; ask again to wait longer)
   /hops?n=K&code=302             redirects to /hops?n=K-1 (a relative Location); n=0 answers "arrived"
   /loop?code=302                 redirects to itself (counted)
   /redirect?to=URL&code=302      redirects to URL
@@ -98,6 +103,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = ("loop=%d\ntls=%d\n" % (stats["loop"], stats["tls"])).encode()
             self.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % len(body) + body)
             return
+        if parsed.path == "/watch":
+            after, gone_ms = fake_server.watch(q.get("name", "")).report(int(q.get("wait_ms", "500")) / 1000)
+            body = ("after=%d\ngone_ms=%d\n" % (after, gone_ms)).encode()
+            self.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % len(body) + body)
+            return
         if parsed.path == "/hops":
             n = int(q.get("n", "0"))
             if n > 0:
@@ -114,6 +124,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(q)
 
     def reply(self, q):
+        if "watch" in q:
+            fake_server.watch_reply(self, q["watch"], int(q.get("sndbuf", "0")))
         body = None
         if "hex" in q:
             body = binascii.unhexlify(q["hex"])

@@ -6,6 +6,8 @@ goes away, and after LIMIT_SECONDS at the latest, so that a test that fails neve
 import argparse
 import http.server
 import os
+import socket
+import threading
 import time
 
 LIMIT_SECONDS = 150
@@ -93,3 +95,84 @@ def chunked(wfile, size, chunk=4096):
             return False
         sent += n
     return send(wfile, b"0\r\n\r\n")
+
+
+class Watch:
+    """What one reply has sent and when its client went away: a test asks for it (/watch) once the client
+    gave up on the reply, to see that the server stopped soon after."""
+
+    def __init__(self):
+        self.changed = threading.Condition()
+        self.sent = 0
+        self.gone_at = None  # when a send failed: the client closed or reset the connection
+        self.mark = None
+        self.sent_at_mark = 0
+
+    def add(self, n):
+        with self.changed:
+            self.sent += n
+
+    def gone(self):
+        with self.changed:
+            if self.gone_at is None:
+                self.gone_at = time.monotonic()
+            self.changed.notify_all()
+
+    def report(self, wait_seconds):
+        """The bytes sent since the first question (the client's refusal, as near as a server can tell),
+        and the milliseconds from it until the client went away (-1: not yet, after waiting up to
+        wait_seconds). Asking again waits again, from the same first question."""
+        with self.changed:
+            if self.mark is None:
+                self.mark, self.sent_at_mark = time.monotonic(), self.sent
+            self.changed.wait_for(lambda: self.gone_at is not None, wait_seconds)
+            after = self.sent - self.sent_at_mark
+            if self.gone_at is None:
+                return after, -1
+            return after, max(0, int((self.gone_at - self.mark) * 1000))
+
+
+watches_lock = threading.Lock()
+watches = {}
+
+
+def watch(name):
+    """The watch of that name, made on first use (by the reply or by the question, whichever comes first)."""
+    with watches_lock:
+        return watches.setdefault(name, Watch())
+
+
+class WatchedWriter:
+    """A reply's output that counts what was sent and notes when the client went away."""
+
+    def __init__(self, wfile, w):
+        self.wfile = wfile
+        self.watch = w
+
+    def write(self, data):
+        try:
+            self.wfile.write(data)
+        except OSError:
+            self.watch.gone()
+            raise
+        self.watch.add(len(data))
+
+    def flush(self):
+        try:
+            self.wfile.flush()
+        except OSError:
+            self.watch.gone()
+            raise
+
+    def __getattr__(self, name):  # closed, close: as the socket's own writer
+        return getattr(self.wfile, name)
+
+
+def watch_reply(handler, name, sndbuf):
+    """Makes the handler's output watched under name, with the socket's send buffer set to sndbuf bytes (0:
+    the system's), so that what the server sends ahead of the client is bounded."""
+    if sndbuf:
+        handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, sndbuf)
+    # A client that neither reads nor closes would hold a blocked send for ever.
+    handler.connection.settimeout(LIMIT_SECONDS)
+    handler.wfile = WatchedWriter(handler.wfile, watch(name))

@@ -718,6 +718,15 @@ TEST_F(HostTest, TrackFieldsForTitleFormatting) {
     EXPECT_FALSE(bad.is_valid());
 }
 
+TEST_F(HostTest, HugeLengthsFormatAsTheirDigits) {
+    make_host();
+    auto t = make_track(L"long.mp3", "length=1e19\n");
+    EXPECT_EQ(format(t, "%length_seconds%"), "10000000000000000000");
+    EXPECT_EQ(format(t, "%length%"), "2777777777777777:46:40");
+    t = make_track(L"longer.mp3", "length=42.5abc\n");
+    EXPECT_EQ(format(t, "[%length_seconds%]"), "");
+}
+
 TEST_F(HostTest, TagsAreWrittenBackToTheSidecar) {
     make_host();
     auto t = make_track(L"w.mp3", "title=Old\nlength=10\n");
@@ -758,6 +767,72 @@ TEST(TrackDescription, RoundTrip) {
     EXPECT_FALSE(host::parse_track_description("no equals sign\n# comment\n", back));
     EXPECT_EQ(host::format_length(59.4), "0:59");
     EXPECT_EQ(host::format_length(3725), "1:02:05");
+}
+
+// A length is a whole number text of at most 32 characters (blanks around it aside), finite and not
+// negative; anything else, however long, is no length.
+TEST(TrackDescription, LengthRules) {
+    const string8 digits(1000000, '7');
+    const struct {
+        string8 value;
+        bool is_length;
+        double seconds;
+    } cases[] = {
+        {"42.5", true, 42.5},
+        {" \t42.5 ", true, 42.5},
+        {"0", true, 0},
+        {"1e300", true, 1e300},
+        {"1.5E+2", true, 150},
+        {"0.000000000000000000000000000001", true, 1e-30},  // 32 characters
+        {"0.0000000000000000000000000000001", false, 0},    // 33
+        {"42.5abc", false, 0},
+        {"42.5 s", false, 0},
+        {"", false, 0},
+        {"  ", false, 0},
+        {"-1", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"1e309", false, 0},
+        {"0." + digits, false, 0},
+        {digits, false, 0},
+    };
+    for (auto& c : cases) {
+        file_info info;
+        host::parse_track_description("title=T\nlength=" + c.value + "\n", info);
+        EXPECT_EQ(info.get_length(), c.seconds) << c.value.substr(0, 40);
+        // Where the line is no length, an earlier length stays.
+        host::parse_track_description("length=7\nlength=" + c.value + "\n", info);
+        EXPECT_EQ(info.get_length(), c.is_length ? c.seconds : 7) << c.value.substr(0, 40);
+    }
+}
+
+// Whatever length is written reads back, exponents and the largest lengths too.
+TEST(TrackDescription, WrittenLengthsReadBack) {
+    const double lengths[] = {0.1, 215.4, 1e-300, 4.9406564584124654e-324, 123456789012345.678, 1.23456789012345e+300,
+                              1.7976931348623157e+308, 1.797693134862315e+308};
+    for (double length : lengths) {
+        file_info info, back;
+        info.set_length(length);
+        string8 text = host::format_track_description(info);
+        ASSERT_TRUE(host::parse_track_description(text, back)) << text;
+        EXPECT_NEAR(back.get_length() / length, 1.0, 1e-14) << text;
+    }
+}
+
+// Lengths past what a long long counts in seconds still print as their digits.
+TEST(TrackDescription, HugeLengthsPrintWhole) {
+    EXPECT_EQ(host::format_whole_seconds(215.5), "216");
+    EXPECT_EQ(host::format_whole_seconds(9.3e18), "9300000000000000000");
+    string8 huge = host::format_whole_seconds(1e300);
+    EXPECT_EQ(huge.size(), 301u);
+    EXPECT_EQ(huge.substr(0, 4), "1000");
+    EXPECT_EQ(huge.find_first_not_of("0123456789"), string8::npos);
+    EXPECT_EQ(host::format_whole_seconds(1e19), "10000000000000000000");
+    EXPECT_EQ(host::format_length(1e19), "2777777777777777:46:40");
+    string8 clock = host::format_length(1e300);  // 297 digits of hours, and the exact minutes and seconds
+    EXPECT_EQ(clock.size(), 297u + 6) << clock;
+    EXPECT_EQ(clock.find_first_not_of("0123456789"), 297u) << clock;
+    EXPECT_EQ(clock.substr(297), ":36:00") << clock;
 }
 
 // U+FEFF at the start of a name is the name's own, not a byte-order mark, wherever the name stands.

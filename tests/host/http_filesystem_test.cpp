@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "fb/services.h"
 #include "host.h"
+#include "left_reply.h"
 #include "test_paths.h"
 #include <chrono>
 #include <functional>
@@ -39,11 +40,7 @@ string8 fetch(const string8& path) {
 }
 
 // "loop" or "tls" of the server's counters.
-int server_count(const char* name) {
-    string8 stats = fetch("/stats");
-    size_t at = stats.find(string8(name) + "=");
-    return at == string8::npos ? -1 : atoi(stats.c_str() + at + strlen(name) + 1);
-}
+int server_count(const char* name) { return (int)report_number(fetch("/stats"), name); }
 
 // Sets the abort after ms from another thread for as long as it lives.
 class abort_later {
@@ -92,17 +89,28 @@ protected:
 };
 host::player_host* HttpFiles::s_host = nullptr;
 
+// A server that stops answering ends the wait after the transfer time-out, and is said to be late.
 TEST_F(HttpFiles, StallsEndWithinTheTransferTimeout) {
     abort_callback_dummy abort;
     file_ptr f;
+    string8 late = "The server 127.0.0.1:" + std::to_string(test_server_port()) + " did not answer in time";
     auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(filesystem::g_open_read(f, (base() + "/reply?stall=20&stall_at=headers&text=late").c_str(), abort),
-                 exception_io);
+    try {
+        filesystem::g_open_read(f, (base() + "/reply?stall=20&stall_at=headers&text=late").c_str(), abort);
+        ADD_FAILURE() << "a stalled reply opened";
+    } catch (const exception_io& e) {
+        EXPECT_EQ(string8(e.what()), late);
+    }
     EXPECT_LT(seconds_since(start), 3.0 * kTimeoutMs / 1000);
 
     filesystem::g_open_read(f, (base() + "/reply?stall=20&stall_at=body&size=2000").c_str(), abort);
     start = std::chrono::steady_clock::now();
-    EXPECT_THROW(read_all(f, abort), exception_io);
+    try {
+        read_all(f, abort);
+        ADD_FAILURE() << "a stalled body ended";
+    } catch (const exception_io& e) {
+        EXPECT_EQ(string8(e.what()), late);
+    }
     EXPECT_LT(seconds_since(start), 3.0 * kTimeoutMs / 1000);
     EXPECT_THROW(read_all(f, abort), exception_io);  // and it stays failed
 }
@@ -132,6 +140,42 @@ TEST_F(HttpFiles, CallerLeavesBigRepliesAtOnce) {
         }
         EXPECT_LT(later.since_abort(), 1.0);
         EXPECT_LT(seconds_since(start), 3.0);
+    }
+}
+
+// A reply its reader leaves (it took what it wanted, it was aborted, or the open refused the reply) must
+// not go on being read: the connection is closed, so the server stops sending. The server's send buffer
+// is small, so that what it sends ahead of the reader is bounded.
+TEST_F(HttpFiles, ALeftReplyStopsBeingSent) {
+    enum left_how { capped, aborted, refused };
+    const struct {
+        const char* body;
+        left_how how;
+    } cases[] = {
+        {"size=200000000", capped},          {"size=200000000", aborted},
+        {"size=200000000&keep=1", capped},   {"size=200000000&keep=1", aborted},
+        {"size=200000000&chunked=1", capped}, {"size=200000000&chunked=1", aborted},
+        {"size=200000000&code=404&reason=Not%20Found&keep=1", refused},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        string8 name = "left" + std::to_string(n++);
+        SCOPED_TRACE(string8(c.body) + (c.how == capped ? " capped" : c.how == aborted ? " aborted" : " refused"));
+        string8 address = base() + "/reply?watch=" + name + "&sndbuf=65536&" + c.body;
+        {
+            abort_later later(c.how == aborted ? 300 : INFINITE);
+            file_ptr f;
+            if (c.how == refused) {
+                EXPECT_THROW(filesystem::g_open_read(f, address.c_str(), later.abort), exception_io_not_found);
+            } else {
+                filesystem::g_open_read(f, address.c_str(), later.abort);
+                if (c.how == aborted) EXPECT_THROW(read_all(f, later.abort), exception_aborted);
+                else EXPECT_EQ(read_all(f, later.abort, 65536).size(), 65536u);
+            }
+        }
+        left_reply r = ask_left_reply(fetch, name);
+        EXPECT_LE(r.after, 1 << 20) << r.report;
+        EXPECT_TRUE(r.gone_ms >= 0 && r.gone_ms <= 1000) << r.report;
     }
 }
 

@@ -2,6 +2,7 @@
 // filesystem, and the text decoding rule.
 #include <gtest/gtest.h>
 #include "host.h"
+#include "left_reply.h"
 #include "config/lyric_config.h"
 #include "config/verbose_log.h"
 #include "sources/http_text.h"
@@ -193,6 +194,31 @@ TEST_F(HttpTest, CappedRepliesEndAtOnce) {
             EXPECT_EQ(out, Repeat("abcdefghijklmnopqrstuvwxyz", 100000));
         }
     }
+}
+
+// A reply refused for its announced length is not read any further: the connection is closed, so the
+// server stops sending. The server's send buffer is small, so that what it sends ahead is bounded.
+TEST_F(HttpTest, ARefusedReplyStopsBeingSent) {
+    const wchar_t* bodies[] = {L"size=200000000", L"size=200000000&keep=1", L"length=50000001&size=50000001&keep=1"};
+    int n = 0;
+    for (int whole_address = 0; whole_address < 2; whole_address++)
+        for (const wchar_t* body : bodies) {
+            std::string name = "refused" + std::to_string(n++);
+            SCOPED_TRACE(fb_utf8(body) + (whole_address ? " by address" : ""));
+            std::wstring out = L"before";
+            std::wstring path = L"/reply?watch=" + fb_utf16(name) + L"&sndbuf=65536&" + body;
+            EXPECT_FALSE(GetBy(whole_address, out, path));
+            EXPECT_EQ(out, L"before");
+            left_reply r = ask_left_reply(
+                [this](const std::string& p) {
+                    std::wstring text;
+                    Get(text, fb_utf16(p));
+                    return fb_utf8(text);
+                },
+                name);
+            EXPECT_LE(r.after, 1 << 20) << r.report;
+            EXPECT_TRUE(r.gone_ms >= 0 && r.gone_ms <= 1000) << r.report;
+        }
 }
 
 TEST_F(HttpTest, RedirectsAreFollowedFiveTimesAtMost) {

@@ -1,0 +1,34 @@
+// Leaving a WinINet reply unread. Under Wine, closing a request whose reply was not read to its end first
+// reads the rest of it, as fast as the server sends, however long: a refused or half-read reply is still
+// downloaded whole. A request that is left unread is cut before it is closed: its socket is shut down,
+// so that the close ends at once and resets the connection, and the server stops sending.
+// WinINet does not hand out its sockets. Each request's send time-out carries a mark of its own (a few
+// milliseconds more), which WinINet sets on the socket it sends with; the cut looks for that socket among
+// the process's handles.
+#pragma once
+#include <windows.h>
+#include <wininet.h>
+
+namespace win32 {
+
+class reply_cutter {
+public:
+    // A new mark for one request, different from those of the last requests of this module.
+    reply_cutter();
+
+    // The time-outs for a WinINet handle of the request (internet, connection or request handle), the
+    // send time-out with the mark. Before the request is sent.
+    void set_timeouts(HINTERNET h, DWORD connect_ms, DWORD transfer_ms);
+
+    // Shuts down the socket that carries the mark, so that closing the request reads nothing more. False
+    // when no socket of the process, or more than one, carries it (nothing is then touched). A request
+    // whose reply was read to its end needs no cut: its connection may already serve another request.
+    bool cut() const;
+
+private:
+    DWORD m_offset;
+    DWORD m_receive_ms = 0;
+    DWORD m_send_ms = 0;
+};
+
+}  // namespace win32
