@@ -58,6 +58,13 @@ bool socket_timeout(SOCKET s, int option, DWORD& ms) {
     return getsockopt(s, SOL_SOCKET, option, reinterpret_cast<char*>(&ms), &len) == 0 && len == sizeof(ms);
 }
 
+// The walk is made only where a close is known to read on: Wine's WinINet. Elsewhere it is not needed for
+// that, and asking a handle's name there can block behind a synchronous pipe's pending read.
+bool under_wine() {
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
 }  // namespace
 
 reply_cutter::reply_cutter() : m_offset(1 + g_next_mark++ % kMarks) {}
@@ -71,7 +78,7 @@ void reply_cutter::set_timeouts(HINTERNET h, DWORD connect_ms, DWORD transfer_ms
 }
 
 bool reply_cutter::cut() const {
-    if (!m_send_ms) return false;
+    if (!m_send_ms || !under_wine()) return false;
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
     SOCKET found = INVALID_SOCKET;

@@ -4,7 +4,7 @@
 // so that the close ends at once and resets the connection, and the server stops sending.
 // WinINet does not hand out its sockets. Each request's send time-out carries a mark of its own (a few
 // milliseconds more), which WinINet sets on the socket it sends with; the cut looks for that socket among
-// the process's handles.
+// the process's handles. The cut is made under Wine only (see reply_cutter.cpp).
 #pragma once
 #include <windows.h>
 #include <wininet.h>
@@ -21,7 +21,8 @@ public:
     void set_timeouts(HINTERNET h, DWORD connect_ms, DWORD transfer_ms);
 
     // Shuts down the socket that carries the mark, so that closing the request reads nothing more. False
-    // when no socket of the process, or more than one, carries it (nothing is then touched). A request
+    // when no socket of the process, or more than one, carries it, or not under Wine (nothing is then
+    // touched). A request
     // whose reply was read to its end needs no cut: its connection may already serve another request.
     bool cut() const;
 
