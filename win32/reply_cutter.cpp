@@ -67,11 +67,9 @@ bool under_wine() {
 
 }  // namespace
 
-reply_cutter::reply_cutter() : m_offset(1 + g_next_mark++ % kMarks) {}
-
 void reply_cutter::set_timeouts(HINTERNET h, DWORD connect_ms, DWORD transfer_ms) {
     m_receive_ms = transfer_ms;
-    m_send_ms = transfer_ms + m_offset;
+    m_send_ms = transfer_ms + 1 + g_next_mark++ % kMarks;
     InternetSetOptionW(h, INTERNET_OPTION_CONNECT_TIMEOUT, &connect_ms, sizeof(connect_ms));
     InternetSetOptionW(h, INTERNET_OPTION_SEND_TIMEOUT, &m_send_ms, sizeof(m_send_ms));
     InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &m_receive_ms, sizeof(m_receive_ms));

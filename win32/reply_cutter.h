@@ -13,21 +13,18 @@ namespace win32 {
 
 class reply_cutter {
 public:
-    // A new mark for one request, different from those of the last requests of this module.
-    reply_cutter();
-
-    // The time-outs for a WinINet handle of the request (internet, connection or request handle), the
-    // send time-out with the mark. Before the request is sent.
+    // The time-outs for a WinINet request handle, the send time-out with a new mark, different from those
+    // of the last requests of this module. Before the request is sent; a redirect's request is cut before
+    // the next request's time-outs are set.
     void set_timeouts(HINTERNET h, DWORD connect_ms, DWORD transfer_ms);
 
     // Shuts down the socket that carries the mark, so that closing the request reads nothing more. False
     // when no socket of the process, or more than one, carries it, or not under Wine (nothing is then
-    // touched). A request
-    // whose reply was read to its end needs no cut: its connection may already serve another request.
+    // touched). A request whose reply was read to its end needs no cut: its connection may already serve
+    // another request.
     bool cut() const;
 
 private:
-    DWORD m_offset;
     DWORD m_receive_ms = 0;
     DWORD m_send_ms = 0;
 };

@@ -67,15 +67,6 @@ uint64_t g_sequence = 0;
 // Created on first use: a job thread may be the first to use the cache.
 constinit win32::lazy_critical_section g_lock;
 
-// Holds the cache lock, creating it first when needed.
-class guard {
-public:
-    guard() : m_lock(g_lock) {}
-
-private:
-    win32::section_lock m_lock;
-};
-
 void AppendUtf8(std::string& out, const wchar_t* text) {
     util::utf8::string_utf8_from_utf16 u(text);
     out.append(u.get_ptr(), u.length());
@@ -100,7 +91,7 @@ bool CacheLookup(const char* path, uint32_t subsong, const wchar_t* artist, cons
     std::string key = CacheKey(path, subsong, artist, title);
     lyric_data_list copy;
     {
-        guard g;
+        win32::section_lock g(g_lock);
         auto it = g_map.find(key);
         if (it == g_map.end()) return false;
         copy = it->second.list;
@@ -114,7 +105,7 @@ void CacheStore(const char* path, uint32_t subsong, const wchar_t* artist, const
     entry e{0, list};  // copied before the lock, so a failed copy leaves the map untouched
     // The cache outlives the job whose settings the candidates point at; a lookup points them at its own.
     for (lyric_data& c : e.list) c.settings = nullptr;
-    guard g;
+    win32::section_lock g(g_lock);
     g_map.erase(key);
     if (g_map.size() >= kCapacity) {
         auto oldest = g_map.begin();
@@ -128,20 +119,20 @@ void CacheStore(const char* path, uint32_t subsong, const wchar_t* artist, const
 
 void CacheRemove(const char* path, uint32_t subsong, const wchar_t* artist, const wchar_t* title) {
     std::string key = CacheKey(path, subsong, artist, title);
-    guard g;
+    win32::section_lock g(g_lock);
     g_map.erase(key);
 }
 
 void CacheClear() {
     std::map<std::string, entry> gone;
     {
-        guard g;
+        win32::section_lock g(g_lock);
         gone.swap(g_map);
     }
 }
 
 size_t CacheSize() {
-    guard g;
+    win32::section_lock g(g_lock);
     return g_map.size();
 }
 

@@ -24,6 +24,12 @@ T ReadLocked(win32::critical_section& cs, const T& field) {
     section_lock l(cs);
     return field;
 }
+template <class T>
+void WriteLocked(win32::critical_section& cs, T& field, T value) {
+    section_lock l(cs);
+    field = value;
+}
+
 // A request number no other job of the process has had: the tick count repeats within one tick, and two
 // jobs would then accept each other's results.
 uint32_t NewRequestNumber() {
@@ -38,12 +44,6 @@ uint32_t NewRequestNumber() {
 // folder; the extensions "lrc;txt"; the names of the search patterns and the track's file name; "Subdirs",
 // "Depth:" and the fuzzy level.
 void SetUpFileFinder(lyric_file_finder& finder, const metadb_handle_ptr& track, const lyric_config& settings);
-
-template <class T>
-void WriteLocked(win32::critical_section& cs, T& field, T value) {
-    section_lock l(cs);
-    field = value;
-}
 
 }  // namespace
 

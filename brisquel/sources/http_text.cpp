@@ -252,7 +252,6 @@ fetch_error RunFetch(fetch_job& j) {
         if (j.request) {
             j.cutter.cut();  // the redirect's own body is not read
             j.spent.push_back(std::move(j.request));
-            j.cutter = win32::reply_cutter();
         }
         if (j.connection) j.spent.push_back(std::move(j.connection));
         j.connection.reset(InternetConnectW(j.inet.get(), at.host.c_str(), at.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));

@@ -53,6 +53,9 @@ bool Exists(const std::wstring& path, bool& exists) {
     }
 }
 
+// What no name of a folder may hold (a scriptable folder's pieces are refused for it, not cleaned).
+constexpr wchar_t kForbiddenNameChars[] = L":*?\"<>|";
+
 // A save refused before anything is written, said on the console with verbose logging on.
 bool Refuse(const char* reason, const std::wstring& what) {
     VerboseLog("brisquel: SaveResult: %s: %s", reason, fb_utf8(what).c_str());
@@ -76,7 +79,7 @@ bool SplitRoot(const std::wstring& folder, std::wstring& root, std::wstring& res
     root = folder.substr(0, share_end);
     rest = share_end < folder.size() ? folder.substr(share_end + 1) : std::wstring();
     std::wstring names = folder.substr(2, share_end - 2);
-    return names.find_first_of(L":*?\"<>|") == std::wstring::npos && CleanRelativePath(names) &&
+    return names.find_first_of(kForbiddenNameChars) == std::wstring::npos && CleanRelativePath(names) &&
            names.find(L'\\') != std::wstring::npos;
 }
 
@@ -88,9 +91,9 @@ bool WholeResultFolder(const std::wstring& formatted, std::wstring& folder) {
         if (c == L'/') c = L'\\';  // the system reads it as a separator too
     std::wstring root, rest;
     if (!SplitRoot(text, root, rest)) return Refuse("the folder is not absolute", formatted);
-    if (rest.find_first_of(L":*?\"<>|") != std::wstring::npos) return Refuse("a folder name holds : * ? \" < > or |", formatted);
+    if (rest.find_first_of(kForbiddenNameChars) != std::wstring::npos) return Refuse("a folder name holds : * ? \" < > or |", formatted);
     if (!CleanRelativePath(rest)) return Refuse("a folder name is dots alone or a device", formatted);
-    folder = rest.empty() ? root : root + (root.back() == L'\\' ? L"" : L"\\") + rest;
+    folder = rest.empty() ? root : JoinPath(root, rest);
     return true;
 }
 

@@ -9,25 +9,29 @@
 namespace host {
 
 namespace {
-
-struct window_list {
-    std::vector<HWND> windows;
-};
-
 BOOL CALLBACK collect(HWND w, LPARAM lp) {
-    reinterpret_cast<window_list*>(lp)->windows.push_back(w);
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
     return TRUE;
 }
+}  // namespace
 
-// Visible top-level windows of this thread, top of the z-order first.
-std::vector<HWND> thread_windows() {
-    window_list list;
-    EnumThreadWindows(GetCurrentThreadId(), collect, (LPARAM)&list);
+std::vector<HWND> thread_windows(bool visible_only) {
+    std::vector<HWND> all;
+    EnumThreadWindows(GetCurrentThreadId(), collect, (LPARAM)&all);
+    if (!visible_only) return all;
     std::vector<HWND> out;
-    for (HWND w : list.windows)
+    for (HWND w : all)
         if (IsWindowVisible(w)) out.push_back(w);
     return out;
 }
+
+bool is_class(HWND w, const char* name) {
+    wchar_t buf[256] = L"";
+    GetClassNameW(w, buf, 256);
+    return _stricmp(fb_utf8(buf).c_str(), name) == 0;
+}
+
+namespace {
 
 string8 caption_of(HWND w) {
     wchar_t buf[512] = L"";
@@ -109,8 +113,6 @@ bool parse(script_context& ctx, const string8& args, control_args& out, bool nee
     }
     return true;
 }
-
-bool is_class(HWND w, const char* name) { return _stricmp(class_of(w).c_str(), name) == 0; }
 
 // The edit field that typing reaches: a combo box's own edit, or the control itself.
 HWND edit_of(HWND control) {

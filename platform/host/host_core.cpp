@@ -439,22 +439,25 @@ string8 player_host::get_module_file_name(HINSTANCE module) {
 // ---------------------------------------------------------------------------------------------------------
 // Messages and the clock
 
+namespace {
+// Dispatches what is queued without waiting, timers too or not.
+void dispatch_queued(bool timers) {
+    MSG msg;
+    while (timers ? PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)
+                  : PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+                        PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) continue;
+        dispatch_message(msg);
+    }
+}
+}  // namespace
+
 void player_host::pump_messages() {
     pumping_scope scope(*this);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) continue;
-        dispatch_message(msg);
-    }
+    dispatch_queued(true);
 }
 
-void player_host::run_posted_messages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) || PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) continue;
-        dispatch_message(msg);
-    }
-}
+void player_host::run_posted_messages() { dispatch_queued(false); }
 
 void dispatch_message(MSG& msg) {
     if (is_modeless_dialog_message(msg)) return;

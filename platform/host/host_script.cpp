@@ -145,20 +145,6 @@ const int kOpeningTicks = 100;  // one and a half seconds at most
 thread_local script_run* g_run = nullptr;
 thread_local int g_nested_pauses = 0;
 
-BOOL CALLBACK collect_window(HWND w, LPARAM lp) {
-    if (IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-    return TRUE;
-}
-BOOL CALLBACK collect_any_window(HWND w, LPARAM lp) {
-    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-    return TRUE;
-}
-std::vector<HWND> visible_thread_windows() {
-    std::vector<HWND> out;
-    EnumThreadWindows(GetCurrentThreadId(), collect_window, (LPARAM)&out);
-    return out;
-}
-
 void run_next(script_run& r) {
     size_t i = r.next++;
     r.ctx->line_number = r.base + i + 1;
@@ -166,7 +152,7 @@ void run_next(script_run& r) {
     std::vector<HWND> outer_windows = std::move(r.windows_before);
     string8 line = trim(r.lines[i]);
     r.command = line.substr(0, line.find_first_of(" \t"));
-    r.windows_before = visible_thread_windows();
+    r.windows_before = thread_windows();
     r.depth++;
     bool go_on = run_script_line(*r.ctx, r.lines[i]);
     r.depth--;
@@ -181,15 +167,13 @@ bool contains(const std::vector<HWND>& list, HWND w) { return std::find(list.beg
 bool is_modal_dialog(HWND w) {
     HWND owner = GetWindow(w, GW_OWNER);
     if (owner) return !IsWindowEnabled(owner);
-    wchar_t cls[16] = L"";
-    GetClassNameW(w, cls, 16);
-    return wcscmp(cls, L"#32770") == 0;
+    return is_class(w, "#32770");
 }
 
 // While the player itself runs messages (advance, wait, settle...), no line may run, so a modal dialog
 // that opens then would wait for ever: it is an error, and it is closed (Cancel, then ended).
 void close_dialogs_of_pumping(script_run& r) {
-    for (HWND w : visible_thread_windows()) {
+    for (HWND w : thread_windows()) {
         if (w == r.ctx->host.get_main_window() || contains(r.windows_before, w) || !IsWindowEnabled(w) || !is_modal_dialog(w))
             continue;
         if (!contains(r.closing, w)) {
@@ -209,14 +193,9 @@ void close_dialogs_of_pumping(script_run& r) {
 // A dialog box is shown only once its loop first finds the queue empty, which a due timer can put off: its
 // owner is already disabled while the dialog is still hidden.
 bool modal_dialog_opening() {
-    std::vector<HWND> all;
-    EnumThreadWindows(GetCurrentThreadId(), collect_any_window, (LPARAM)&all);
-    for (HWND w : all)
-        if (!IsWindowVisible(w) && IsWindowEnabled(w) && GetWindow(w, GW_OWNER) && is_modal_dialog(w)) {
-            wchar_t cls[16] = L"";
-            GetClassNameW(w, cls, 16);
-            if (wcscmp(cls, L"#32770") == 0) return true;
-        }
+    for (HWND w : thread_windows(false))
+        if (!IsWindowVisible(w) && IsWindowEnabled(w) && GetWindow(w, GW_OWNER) && is_modal_dialog(w) && is_class(w, "#32770"))
+            return true;
     return false;
 }
 

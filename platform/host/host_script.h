@@ -59,6 +59,11 @@ bool script_index(const string8& word, size_t& out);
 // An optional leading "quoted text" (the caption of a window); rest is what follows it.
 bool script_quoted(const string8& args, string8& quoted, string8& rest);
 
+// Top-level windows of this thread, top of the z-order first: the visible ones, or all.
+std::vector<HWND> thread_windows(bool visible_only = true);
+// Whether w's window class is name (case ignored).
+bool is_class(HWND w, const char* name);
+
 // While one of these lives, the lines after a command that entered a modal loop wait instead of running
 // inside it (the command answers its dialog itself).
 class script_nested_pause {

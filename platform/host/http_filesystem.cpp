@@ -144,7 +144,6 @@ void send_request(http_handles& h, const std::wstring& url, const timeouts& t, o
         if (h.request) {
             h.cutter.cut();  // the redirect's own body is not read
             h.spent.push_back(std::move(h.request));
-            h.cutter = win32::reply_cutter();
         }
         if (h.connection) h.spent.push_back(std::move(h.connection));
         h.connection.reset(InternetConnectW(h.session.get(), a.host.c_str(), a.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));

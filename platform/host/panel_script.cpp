@@ -207,8 +207,12 @@ void cmd_key(script_context& ctx, const string8& args) {
     with_modifiers(code, [&] {
         PostMessageW(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, code & 0xFF, key_lparam(code, false));
         PostMessageW(target, sys ? WM_SYSKEYUP : WM_KEYUP, code & 0xFF, key_lparam(code, true));
-        ctx.host.run_posted_messages();
+        // Only the key's own messages (and the characters they make) see the modifiers held: a dialog that
+        // what they post opens runs the next lines with the keyboard as it was.
+        MSG m;
+        while (PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) dispatch_message(m);
     });
+    ctx.host.run_posted_messages();
 }
 
 void cmd_panel_wheel(script_context& ctx, const string8& args) {

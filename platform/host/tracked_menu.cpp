@@ -1,5 +1,6 @@
 #include "tracked_menu.h"
 #include "host_menus.h"
+#include "host_script.h"
 
 namespace host {
 
@@ -11,23 +12,12 @@ const int kMaxTicks = 3000;  // about half a minute under load: a menu that neve
 #define MN_GETHMENU 0x01E1
 #endif
 
-bool is_menu_window(HWND w) {
-    wchar_t cls[16] = L"";
-    GetClassNameW(w, cls, 16);
-    return wcscmp(cls, L"#32768") == 0 && IsWindowVisible(w);
-}
-
-struct menu_windows {
-    std::vector<HWND> found;
-};
-BOOL CALLBACK collect_menu_window(HWND w, LPARAM lp) {
-    if (is_menu_window(w)) reinterpret_cast<menu_windows*>(lp)->found.push_back(w);
-    return TRUE;
-}
+// The menu windows on show (a submenu's window comes before its parent's).
 std::vector<HWND> thread_menu_windows() {
-    menu_windows m;
-    EnumThreadWindows(GetCurrentThreadId(), collect_menu_window, (LPARAM)&m);
-    return m.found;
+    std::vector<HWND> out;
+    for (HWND w : thread_windows())
+        if (is_class(w, "#32768")) out.push_back(w);
+    return out;
 }
 
 void press(HWND w, UINT vk) {
