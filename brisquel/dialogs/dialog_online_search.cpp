@@ -24,6 +24,8 @@ const wchar_t* Rating(int quality) {
     return L"-";
 }
 
+const wchar_t* Synced(bool synced) { return synced ? L"Yes" : L"No"; }
+
 }  // namespace
 
 dialog_online_search::dialog_online_search(HWND panel, const metadb_handle_ptr& track, lyric_config& settings,
@@ -70,11 +72,14 @@ bool dialog_online_search::OnInitDialog() {
         c.cx = m_settings.search_column_widths[i];
         c.iSubItem = i;
         SendMessageW(m_list.hwnd, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&c));
-        WidenColumnToFit(m_list.hwnd, i, kColumns[i]);
+        // The short columns' values are known: they show whole ("..." is no answer).
+        if (i == 3)
+            WidenColumnToFit(m_list.hwnd, i, kColumns[i], {Synced(true), Synced(false)});
+        else if (i == 4)
+            WidenColumnToFit(m_list.hwnd, i, kColumns[i], {Rating(0), Rating(1), Rating(2), Rating(-1)});
+        else
+            WidenColumnToFit(m_list.hwnd, i, kColumns[i]);
     }
-    // The short columns' values are known: they show whole ("..." is no answer).
-    WidenColumnToFit(m_list.hwnd, 3, kColumns[3], {L"Yes", L"No"});
-    WidenColumnToFit(m_list.hwnd, 4, kColumns[4], {Rating(0), Rating(1), Rating(2), Rating(-1)});
     SetFocus(m_list.hwnd);
     return false;  // the focus stays on the list
 }
@@ -200,7 +205,7 @@ void dialog_online_search::OnResultReady() {
         int row = (int)SendMessageW(m_list.hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
         SetListViewItemText(m_list.hwnd, row, 1, candidate.artist);
         SetListViewItemText(m_list.hwnd, row, 2, candidate.album);
-        SetListViewItemText(m_list.hwnd, row, 3, candidate.synced ? L"Yes" : L"No");
+        SetListViewItemText(m_list.hwnd, row, 3, Synced(candidate.synced));
         SetListViewItemText(m_list.hwnd, row, 4, Rating(candidate.quality));
         SetListViewItemText(m_list.hwnd, row, 5, candidate.source ? candidate.source->GetName() : L"");
         SetListViewItemText(m_list.hwnd, row, 6, candidate.path);

@@ -22,14 +22,6 @@ std::vector<panel_entry>& Entries() {
     return entries;
 }
 
-class registry_lock {
-public:
-    registry_lock() : m_lock(g_lock) {}
-
-private:
-    win32::section_lock m_lock;
-};
-
 void StateFromSheet(panel_lyric_state& state, const lyric_sheet& sheet) {
     state.has_lines = !sheet.lines.empty();
     state.synced = sheet.synced;
@@ -46,32 +38,32 @@ attach_hook g_registry_hook(InitRegistryLock, DeleteRegistryLock);
 void RegisterPanel(HWND window, lyric_sheet* sheet, dialog_main* panel) {
     panel_entry e{window, panel, sheet, {}};
     if (sheet) StateFromSheet(e.state, *sheet);
-    registry_lock l;
+    win32::section_lock l(g_lock);
     Entries().push_back(std::move(e));
 }
 
 void UnregisterPanel(HWND window, dialog_main* panel) {
-    registry_lock l;
+    win32::section_lock l(g_lock);
     auto& v = Entries();
     std::erase_if(v, [&](const panel_entry& e) { return e.window == window || e.panel == panel; });
 }
 
 std::vector<HWND> CopyPanelWindows() {
     std::vector<HWND> out;
-    registry_lock l;
+    win32::section_lock l(g_lock);
     for (auto& e : Entries()) out.push_back(e.window);
     return out;
 }
 
 std::vector<dialog_main*> CopyPanels() {
     std::vector<dialog_main*> out;
-    registry_lock l;
+    win32::section_lock l(g_lock);
     for (auto& e : Entries()) out.push_back(e.panel);
     return out;
 }
 
 bool IsPanelRegistered(const dialog_main* panel) {
-    registry_lock l;
+    win32::section_lock l(g_lock);
     for (auto& e : Entries())
         if (e.panel == panel) return true;
     return false;
@@ -92,7 +84,7 @@ void RefreshAllPanels() {
 }
 
 bool GetFirstPanelLyric(panel_lyric_state& out) {
-    registry_lock l;
+    win32::section_lock l(g_lock);
     auto& v = Entries();
     if (v.empty()) return false;
     out = v.front().state;
@@ -100,7 +92,7 @@ bool GetFirstPanelLyric(panel_lyric_state& out) {
 }
 
 void PublishPanelLyric(dialog_main* panel, const lyric_sheet& sheet) {
-    registry_lock l;
+    win32::section_lock l(g_lock);
     for (auto& e : Entries())
         if (e.panel == panel) StateFromSheet(e.state, sheet);
 }
