@@ -13,6 +13,7 @@
 
 namespace {
 enum { column_file, column_lyrics, column_index };
+const wchar_t* const kColumnTitles[] = {L"File", L"Lyrics", L"Index"};
 
 void InsertColumn(HWND list, int column, const wchar_t* title, int width) {
     LVCOLUMNW c = {};
@@ -66,9 +67,9 @@ bool dialog_association::OnInitDialog() {
     RestorePlacement(hwnd, m_settings.association_dialog_placement);
     m_list.hwnd = GetDlgItem(hwnd, IDC_ASSOCIATION_LIST);
     SendMessageW(m_list.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    InsertColumn(m_list.hwnd, column_file, L"File", m_settings.association_file_column_width);
-    InsertColumn(m_list.hwnd, column_lyrics, L"Lyrics", m_settings.association_lyrics_column_width);
-    InsertColumn(m_list.hwnd, column_index, L"Index", m_settings.association_index_column_width);
+    InsertColumn(m_list.hwnd, column_file, kColumnTitles[column_file], m_settings.association_file_column_width);
+    InsertColumn(m_list.hwnd, column_lyrics, kColumnTitles[column_lyrics], m_settings.association_lyrics_column_width);
+    InsertColumn(m_list.hwnd, column_index, kColumnTitles[column_index], m_settings.association_index_column_width);
     FitColumns();
     FillRows();
     return true;
@@ -77,16 +78,16 @@ bool dialog_association::OnInitDialog() {
 // Index shows whole at the right: File and Lyrics share what the list has left (room kept for a vertical
 // scroll bar), in the proportion they had.
 void dialog_association::FitColumns() {
-    static const wchar_t* const titles[] = {L"File", L"Lyrics", L"Index"};
-    for (int column : {column_file, column_lyrics, column_index}) WidenColumnToFit(m_list.hwnd, column, titles[column]);
+    for (int column : {column_file, column_lyrics, column_index})
+        WidenColumnToFit(m_list.hwnd, column, kColumnTitles[column]);
     RECT client;
     GetClientRect(m_list.hwnd, &client);
     const int index = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_index, 0);
     const int room = client.right - GetSystemMetrics(SM_CXVSCROLL) - index;
     const int file = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_file, 0);
     const int lyrics = (int)SendMessageW(m_list.hwnd, LVM_GETCOLUMNWIDTH, column_lyrics, 0);
-    const int least_file = ColumnWidthFor(m_list.hwnd, titles[column_file]);
-    const int least_lyrics = ColumnWidthFor(m_list.hwnd, titles[column_lyrics]);
+    const int least_file = ColumnWidthFor(m_list.hwnd, kColumnTitles[column_file]);
+    const int least_lyrics = ColumnWidthFor(m_list.hwnd, kColumnTitles[column_lyrics]);
     if (file + lyrics <= room || room < least_file + least_lyrics) return;
     const int new_file = std::max(least_file, (int)((long long)room * file / (file + lyrics)));
     SendMessageW(m_list.hwnd, LVM_SETCOLUMNWIDTH, column_file, new_file);
